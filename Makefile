@@ -1,0 +1,27 @@
+BUILD := build
+JOBS := $(shell nproc)
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	$(BUILD)/zembo $(BUILD)/guests/demo.com
+
+bench: build
+	$(BUILD)/bench/interpreter_bench
+
+clean:
+	rm -rf $(BUILD)

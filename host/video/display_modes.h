@@ -1,0 +1,9 @@
+// The host screen's two states: the console's text mode and mode 0x13 for the guest.
+#pragma once
+
+// Mode 3 through the BIOS video call. display_buffer is left as it is.
+void enter_text_mode();
+
+// Mode 0x13 through the BIOS video call (window cleared, default palette), then
+// display_buffer = vga_window, then the mouse step.
+void enter_graphics_mode();

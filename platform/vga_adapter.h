@@ -1,0 +1,41 @@
+// The virtual PC's VGA adapter: the 64 KB graphics window and the DAC colour table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr std::uint32_t VGA_WINDOW_BYTES = 0x10000;
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+
+// The adapter's own graphics memory: offset y * 320 + x is pixel (x, y) in mode 0x13.
+inline std::uint8_t vga_window[VGA_WINDOW_BYTES];
+
+enum class AdapterMode : std::uint8_t { text, graphics };
+
+struct DacColour {
+    std::uint8_t red, green, blue;  // 6 bits each, 0-63
+};
+
+// The adapter's current mode (text until the first mode 0x13 call).
+AdapterMode adapter_mode();
+
+// BIOS video mode set (interrupt 0x10, AH = 0): 0x13 clears the window and loads the
+// default palette, 3 selects text mode; other modes are not supported and change nothing.
+// Returns whether the mode was set.
+bool adapter_set_mode(std::uint8_t mode);
+
+// DAC ports 0x3C7 (read index), 0x3C8 (write index), 0x3C9 (data), as the real DAC:
+// each data access moves to the next component, after blue to the next entry.
+void dac_port_write(std::uint16_t port, std::uint8_t value);
+std::uint8_t dac_port_read(std::uint16_t port);
+
+// The colour table as it stands, for presenting frames; reading it has no side effects.
+const std::array<DacColour, 256>& dac_colours();
+
+// The VGA BIOS default 256-colour palette, computed: 16 EGA colours, 16 greys,
+// the hue/saturation/intensity ramps, 8 blacks.
+std::array<DacColour, 256> default_vga_palette();
+
+// Back to power-on state (text mode, black window, default palette); for tests and start-up.
+void adapter_reset();
