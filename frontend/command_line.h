@@ -1,0 +1,26 @@
+// The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help" and
+// "f"/"frameskip" XX after "-" or "/".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CommandLine {
+    bool show_usage = true;
+    std::string program_path;  // lower-cased, for the usage text
+    std::string file_name;     // the last file name as typed, ".com" added when it has no dot
+    bool no_joystick = false;
+    bool vsync_requested = false;
+    std::optional<std::uint8_t> frame_skip;  // the frameskip value minus one, when given
+};
+
+// arguments[0] is the program's own path. Options are matched after lower-casing; file
+// names are kept as typed, since the host's file names are case-sensitive.
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// A signed decimal number as the C library's atoi reads it: leading blanks, an optional
+// sign, digits up to the first non-digit; no digits give 0. Overlong numbers wrap.
+std::int32_t decimal_value(std::string_view text);

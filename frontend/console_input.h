@@ -1,0 +1,24 @@
+// Console input: whole lines, and hexadecimal numbers read the way the C library's
+// "%04X" and "%02X" read them, from one buffer over standard input. While it waits, the
+// window stays live and Ctrl+C or the window's close button end the wait.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class NumberRead { number, not_a_number, end_of_input };
+
+// Reads one whole line, without its line end, however long it is. False at the end of
+// input, or when Ctrl+C or the window's close button ask the program to end.
+bool read_console_line(std::string& line);
+
+// Skips white space, line ends included, waiting for more input as needed, then reads at
+// most max_digits hexadecimal digits. Anything else stays unread: a character that is not
+// a digit gives not_a_number and value keeps what it held.
+NumberRead read_hex_number(int max_digits, std::uint32_t& value);
+
+// Throws away what is left of the current line, its line end included.
+void discard_rest_of_line();
+
+// Reads from another descriptor from now on, with nothing buffered (tests use a pipe).
+void set_console_input(int fd);

@@ -1,0 +1,30 @@
+#include "frontend/help_texts.h"
+
+#include <cstdio>
+#include <string>
+
+void print_usage(std::string_view program_path)
+{
+    const std::string path(program_path);
+    std::printf("Syntaxe :\n");
+    std::printf(" %s <nom_du_fichier[.COM]> [options]\n", path.c_str());
+    std::printf("Options :\n");
+    std::printf(" /f[rameskip] XX ou -f[rameskip] XX pour afficher 1 frame/XX\n");
+    std::printf(" /j[oy] ou -j[oy] desactive la detection du joystick\n");
+    std::printf(" /v[sync] ou -v[sync] active la synchro VBL\n");
+    std::printf(" /h[elp] ou -h[elp] ou -? ou /? affiche l'aide\n");
+}
+
+void print_debugger_help()
+{
+    std::printf("q(uit)    : quitte le debugger\n");
+    std::printf("n(ext)    : saute l'instruction sans l'executer\n");
+    std::printf("j(ump)    : saute a une adresse precise\n");
+    std::printf("r(un)     : execute jusqu'a une adresse precise\n");
+    std::printf("d(isplay) : affiche le contenu d'une adresse memoire\n");
+    std::printf("e(nter)   : modifie une adresse memoire\n");
+    std::printf("o         : affiche les messages ON/OFF\n");
+    std::printf("h(elp)    : affiche l'aide sur les commandes\n");
+    std::printf("t(race)   : execution pas a pas\n");
+    std::printf("g(o)      : lance l'emulation\n");
+}

@@ -1,0 +1,82 @@
+#include "frontend/host_events.h"
+
+#include <cstring>
+
+#include "frontend/program_values.h"
+#include "frontend/run_loop.h"
+#include "frontend/run_stats.h"
+#include "frontend/shutdown.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/interrupts.h"
+#include "platform/vga_adapter.h"
+
+namespace {
+
+constexpr std::uint64_t VGA_FRAMES_PER_SECOND = 70;
+constexpr int PAUSE_WAIT_MS = 10;
+
+std::uint32_t last_service_ms = 0;
+std::uint32_t run_clock_origin_ms = 0;
+std::uint64_t frame_periods_passed = 0;
+std::uint32_t periods_since_drawn = 0;
+
+// The headless backend shows nothing, so it draws and counts no frames.
+bool backend_shows_pictures() { return std::strcmp(host_backend().name(), "headless") != 0; }
+
+}  // namespace
+
+void read_clock_for_host_events()
+{
+    instructions_until_clock_reading = INSTRUCTIONS_PER_CLOCK_READING;
+    const std::uint32_t now = clock_ms();
+    if (now == last_service_ms)
+        return;
+    last_service_ms = now;
+    service_host_events();
+}
+
+void start_run_clock(std::uint32_t now_ms)
+{
+    run_clock_origin_ms = now_ms;
+    frame_periods_passed = 0;
+    periods_since_drawn = 0;
+}
+
+bool present_frame_when_due(std::uint32_t now_ms)
+{
+    const std::uint64_t periods =
+        static_cast<std::uint64_t>(now_ms - run_clock_origin_ms) * VGA_FRAMES_PER_SECOND / 1000;
+    if (periods <= frame_periods_passed)
+        return false;
+    // Frames that came due while the host was busy are not made up for.
+    frame_periods_passed = periods;
+    if (++periods_since_drawn < static_cast<std::uint32_t>(frame_skip) + 1u)
+        return false;
+    periods_since_drawn = 0;
+    if (adapter_mode() != AdapterMode::graphics || !backend_shows_pictures())
+        return false;
+    host_backend().present_frame();
+    ++frame_count;
+    return true;
+}
+
+void service_host_events()
+{
+    host_backend().poll_events();
+    deliver_queued_scan_codes();
+    present_frame_when_due(clock_ms());
+    if (quit_requested)
+        end_sequence();
+    if (interrupt_requested) {
+        interrupt_requested = 0;
+        stop_run_to_console();
+    }
+}
+
+void wait_for_host_events()
+{
+    host_backend().wait_events(PAUSE_WAIT_MS);
+    host_backend().poll_events();
+    deliver_queued_scan_codes();
+}

@@ -1,0 +1,80 @@
+#include "frontend/hotkeys.h"
+
+#include "frontend/file_names.h"
+#include "frontend/host_events.h"
+#include "frontend/program_values.h"
+#include "frontend/run_loop.h"
+#include "host/video/screenshot.h"
+#include "machine/cpu_state.h"
+#include "machine/snapshot.h"
+#include "platform/backend.h"
+#include "platform/interrupts.h"
+
+namespace {
+
+// The program writes a latch with interrupts held off, so that a key release is handled
+// wholly before or wholly after the write.
+void set_latch(volatile std::int32_t& latch)
+{
+    disable_interrupts();
+    latch = 1;
+    enable_interrupts();
+}
+
+bool end_asked() { return interrupt_requested != 0 || quit_requested != 0; }
+
+}  // namespace
+
+// The guest's memory stays as it is, and CX is not given the file size again.
+void reset_guest()
+{
+    cpu_reset();
+    set_latch(reset_latch);
+}
+
+// The guest does not run and the picture is not touched until the keyboard handler
+// clears the latch at a release made while P is up. The waits read key_down and the
+// latch afresh on every pass; Ctrl+C and the close button leave the pause to be
+// handled at once.
+void pause_guest()
+{
+    show_host_state(HostState::paused);
+    while (key_down[KEY_P] && !end_asked())
+        wait_for_host_events();
+    set_latch(pause_latch);
+    while (pause_latch && !end_asked())
+        wait_for_host_events();
+    set_latch(pause_latch);
+    show_host_state(HostState::running);
+    if (end_asked())
+        service_host_events();
+}
+
+void take_screenshot()
+{
+    derived_name = with_extension(program_name, ".bmp");
+    write_screenshot(derived_name);
+    set_latch(screenshot_latch);
+}
+
+void load_guest_snapshot()
+{
+    derived_name = with_extension(program_name, ".zmb");
+    load_snapshot(derived_name);
+    set_latch(load_latch);
+}
+
+void save_guest_snapshot()
+{
+    derived_name = with_extension(program_name, ".zmb");
+    save_snapshot(derived_name);
+    set_latch(save_latch);
+}
+
+// The latch first: F12 is still held when the handler goes, so its release is not seen
+// and the first F12 press of the next free run does nothing.
+void break_to_console()
+{
+    set_latch(break_latch);
+    stop_run_to_console();
+}

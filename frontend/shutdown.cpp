@@ -1,0 +1,34 @@
+#include "frontend/shutdown.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/benchmark_report.h"
+#include "frontend/program_values.h"
+#include "frontend/run_flags.h"
+#include "frontend/run_loop.h"
+#include "frontend/run_stats.h"
+#include "frontend/statistics_file.h"
+#include "frontend/text_screen.h"
+#include "platform/clock.h"
+
+void end_sequence()
+{
+    switch_to_text_mode();
+    end_ms = clock_ms();
+    shutdown();
+}
+
+void shutdown()
+{
+    if (keyboard_handler_installed)
+        remove_keyboard_handler();
+    if (start_ms_taken) {
+        const auto elapsed_ms = static_cast<std::int32_t>(end_ms - start_ms);
+        std::fputs(benchmark_report(instruction_count, frame_count, frame_skip, elapsed_ms).c_str(),
+                   stdout);
+    }
+    write_statistics_file();
+    std::fflush(stdout);
+    std::exit(0);
+}

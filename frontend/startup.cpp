@@ -1,0 +1,133 @@
+#include "frontend/startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontend/command_line.h"
+#include "frontend/console.h"
+#include "frontend/console_input.h"
+#include "frontend/help_texts.h"
+#include "frontend/joystick.h"
+#include "frontend/program_values.h"
+#include "frontend/run_loop.h"
+#include "frontend/run_stats.h"
+#include "frontend/shutdown.h"
+#include "frontend/statistics_file.h"
+#include "frontend/text_screen.h"
+#include "machine/cpu_state.h"
+#include "machine/memory.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr std::uint32_t LOAD_ADDRESS = LOAD_SEGMENT * 16 + 0x0100;
+
+// The length of an open file, its read position left where it was.
+long file_length(std::FILE* file)
+{
+    const long position = std::ftell(file);
+    std::fseek(file, 0, SEEK_END);
+    const long length = std::ftell(file);
+    std::fseek(file, position, SEEK_SET);
+    return length;
+}
+
+void apply_options(const CommandLine& line)
+{
+    program_name = line.file_name;
+    no_joystick = line.no_joystick ? 1 : 0;
+    vsync_requested = line.vsync_requested ? 1 : 0;
+    if (line.frame_skip)
+        frame_skip = *line.frame_skip;
+}
+
+// Loads the guest at 1586:0100 and prints the report lines; false, after the message,
+// when the guest cannot be loaded.
+bool load_guest()
+{
+    std::FILE* file = std::fopen(program_name.c_str(), "rb");
+    if (file == nullptr) {
+        std::printf("ERREUR : Le fichier %s n'existe pas...\n", program_name.c_str());
+        return false;
+    }
+    const long length = file_length(file);
+    // A larger file would run past the end of the 1 MB memory.
+    if (length > LARGEST_PROGRAM_SIZE) {
+        std::fclose(file);
+        std::printf("ERREUR : Le fichier %s est trop grand (%d octets au plus)\n",
+                    program_name.c_str(), LARGEST_PROGRAM_SIZE);
+        return false;
+    }
+    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
+    program_size = static_cast<std::int32_t>(length);
+    std::fread(guest_memory + LOAD_ADDRESS, 1, static_cast<std::size_t>(program_size), file);
+    std::fclose(file);
+
+    std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
+    std::printf("- Taille du fichier : %d octets", program_size);
+    std::printf("\n");
+    std::printf("Allocation de 1024Ko pour la memoire\n");
+    return true;
+}
+
+// Run twice when a stick is there, so a changing answer can print both messages or neither.
+void report_joysticks()
+{
+    if (detect_joystick() == 1)
+        std::printf("Joystick detecte\n");
+    if (detect_joystick() == 2)
+        std::printf("Joystick A detecte\nJoystick B detecte\n");
+}
+
+// End of input here, before the first listing, ends through the shutdown without a
+// report, like the other early exits.
+void wait_for_enter()
+{
+    std::printf("\nPress a key to continue...\n");
+    std::string ignored;
+    if (!read_console_line(ignored))
+        shutdown();
+}
+
+[[noreturn]] void hand_over_to_main_loop()
+{
+    start_ms = clock_ms();
+    start_ms_taken = true;
+    run_target = 0;
+    switch_to_text_mode();
+    cpu_reset();
+    cpu.CX = static_cast<std::uint16_t>(program_size);
+    command_buffer.clear();
+    main_loop();
+}
+
+}  // namespace
+
+void run_program(int argc, char** argv)
+{
+    open_statistics_file();
+    std::fill(std::begin(opcode_counts), std::end(opcode_counts), 0u);
+
+    const CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
+    apply_options(line);
+    if (line.show_usage) {
+        print_usage(line.program_path);
+        shutdown();
+    }
+
+    switch_to_text_mode();
+    std::printf("\n");
+    std::printf("Zembo %s \n", "0.07b");
+    std::printf("----------- \n");
+    if (!load_guest())
+        shutdown();
+    if (!no_joystick)
+        report_joysticks();
+    wait_for_enter();
+    print_debugger_help();
+    host_backend().set_state(HostState::debugger);
+    hand_over_to_main_loop();
+}

@@ -1,0 +1,19 @@
+#include "platform/backends/set_one_keys.h"
+
+#include "platform/interrupts.h"
+
+ScanCodeBytes scan_code_bytes(SetOneKey key, KeyAction action)
+{
+    const auto code = static_cast<std::uint8_t>(
+        action == KeyAction::release ? key.code | set_one::break_bit : key.code);
+    if (key.extended)
+        return {{set_one::extended_prefix, code}, 2};
+    return {{code, 0}, 1};
+}
+
+void queue_key_event(SetOneKey key, KeyAction action)
+{
+    const ScanCodeBytes sent = scan_code_bytes(key, action);
+    for (std::size_t i = 0; i < sent.count; ++i)
+        queue_scan_code(sent.bytes[i]);
+}

@@ -1,0 +1,87 @@
+// Console input through a pipe: whole lines, and "%04X" / "%02X" reads that skip white
+// space and line ends, take at most four or two digits and leave the rest unread.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "frontend/console_input.h"
+
+namespace {
+
+// One step: "line", "discard", "hex4" or "hex2"; expected: the line read, the number in
+// upper-case hex, "none" for not a number, "end" for the end of input.
+struct Step {
+    const char* action;
+    const char* expected;
+};
+
+struct InputCase {
+    const char* input;
+    std::vector<Step> steps;
+};
+
+const InputCase input_cases[] = {
+    {"12345\nrest\n", {{"hex4", "1234"}, {"discard", ""}, {"line", "rest"}, {"line", "end"}}},
+    {"  \n\n\t 1a\n", {{"hex4", "1A"}, {"line", ""}, {"line", "end"}}},
+    {"zz\nnext\n", {{"hex4", "none"}, {"discard", ""}, {"line", "next"}}},
+    {"zz\n", {{"hex4", "none"}, {"hex2", "none"}, {"line", "zz"}}},
+    {"0100 90\n", {{"hex4", "100"}, {"hex2", "90"}, {"line", ""}}},
+    {"abc\n", {{"hex2", "AB"}, {"line", "c"}}},
+    {"FFFF8\n", {{"hex4", "FFFF"}, {"line", "8"}}},
+    {"", {{"hex4", "end"}, {"line", "end"}}},
+    {"   \n  ", {{"hex2", "end"}}},
+    {"x", {{"line", "x"}, {"line", "end"}}},
+    {"a very long line that overruns sixteen bytes\nq\n",
+     {{"line", "a very long line that overruns sixteen bytes"}, {"line", "q"}}},
+    {"7\n", {{"hex4", "7"}, {"discard", ""}, {"discard", ""}, {"line", "end"}}},
+};
+
+std::string run_step(const Step& step)
+{
+    const std::string action = step.action;
+    if (action == "line") {
+        std::string line;
+        return read_console_line(line) ? line : "end";
+    }
+    if (action == "discard") {
+        discard_rest_of_line();
+        return "";
+    }
+    std::uint32_t value = 0xBEEF;
+    switch (read_hex_number(action == "hex4" ? 4 : 2, value)) {
+    case NumberRead::number: {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+        return text;
+    }
+    case NumberRead::not_a_number:
+        EXPECT_EQ(value, 0xBEEFu) << "an unreadable number keeps the destination";
+        return "none";
+    case NumberRead::end_of_input:
+        return "end";
+    }
+    return "?";
+}
+
+TEST(ConsoleInput, ReadsLinesAndNumbersAsTheConsoleDoes)
+{
+    for (const InputCase& c : input_cases) {
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe(pipe_ends), 0);
+        const std::string input = c.input;
+        ASSERT_EQ(::write(pipe_ends[1], input.data(), input.size()),
+                  static_cast<ssize_t>(input.size()));
+        ::close(pipe_ends[1]);
+        set_console_input(pipe_ends[0]);
+        for (const Step& step : c.steps)
+            EXPECT_EQ(run_step(step), step.expected) << "input \"" << c.input << "\", " << step.action;
+        ::close(pipe_ends[0]);
+    }
+    set_console_input(STDIN_FILENO);
+}
+
+}  // namespace
