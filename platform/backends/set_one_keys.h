@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One key as the keyboard controller names it: the key number (make code, bit 7 clear)
 // and whether it is an extended key, sent after the 0xE0 prefix byte.
@@ -56,3 +57,20 @@ ScanCodeBytes scan_code_bytes(SetOneKey key, KeyAction action);
 
 // Queues those bytes for delivery to the interrupt-9 slot.
 void queue_key_event(SetOneKey key, KeyAction action);
+
+// The host's key events, sent on to the interrupt-9 queue in batches (one batch per
+// servicing of host events). The hotkeys see a key only while it is down between two
+// guest instructions, and a whole batch is delivered between the same two instructions,
+// so a release that follows its press within one batch (a terminal's key, a quick tap)
+// is held back to the next batch: every press is seen.
+class HostKeyEvents {
+public:
+    // Sends the releases held back from the last batch; call before each batch.
+    void begin_batch();
+    void press(SetOneKey key);
+    void release(SetOneKey key);
+
+private:
+    std::vector<SetOneKey> pressed_in_batch_;
+    std::vector<SetOneKey> held_releases_;
+};

@@ -62,6 +62,7 @@ void TerminalBackend::poll_events()
 {
     if (!capturing_)
         return;  // the console reads standard input itself
+    keys_.begin_batch();
     read_key_bytes();
     decode_key_bytes();
 }
@@ -91,9 +92,10 @@ void TerminalBackend::decode_key_bytes()
             interrupt_requested = 1;
             continue;
         }
-        // A terminal reports no releases: every key is pressed and let go at once.
-        queue_key_event(event.key, KeyAction::press);
-        queue_key_event(event.key, KeyAction::release);
+        // A terminal reports no releases: every key is pressed and let go at once (the
+        // release reaches the guest with the next batch).
+        keys_.press(event.key);
+        keys_.release(event.key);
     }
 }
 
@@ -140,6 +142,7 @@ void TerminalBackend::capture_keys(bool capture)
         return;
     capturing_ = capture;
     pending_bytes_.clear();
+    keys_.begin_batch();  // releases still held back go to whichever handler is in place
     show_or_hide_picture();
     if (!capture)
         leave_raw_mode();

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/backends/half_block_picture.h"
+#include "platform/backends/set_one_keys.h"
 
 class TerminalBackend final : public Backend {
 public:
@@ -33,6 +34,7 @@ private:
     ColourDepth depth_;
     bool capturing_ = false;
     bool picture_shown_ = false;
+    HostKeyEvents keys_;
     std::string pending_bytes_;
     Clock::time_point last_byte_time_{};
     std::string last_picture_;

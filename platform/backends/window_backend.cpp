@@ -120,6 +120,7 @@ void WindowBackend::show_picture()
 
 void WindowBackend::poll_events()
 {
+    keys_.begin_batch();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
         handle(event);
@@ -141,9 +142,12 @@ void WindowBackend::handle(const SDL_Event& event)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         // An auto-repeated key arrives as another key-down: another make code.
-        if (const auto key = set_one_key_for(event.key.keysym.scancode))
-            queue_key_event(*key,
-                            event.type == SDL_KEYDOWN ? KeyAction::press : KeyAction::release);
+        if (const auto key = set_one_key_for(event.key.keysym.scancode)) {
+            if (event.type == SDL_KEYDOWN)
+                keys_.press(*key);
+            else
+                keys_.release(*key);
+        }
         break;
     default:
         break;

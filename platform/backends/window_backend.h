@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "platform/backend.h"
+#include "platform/backends/set_one_keys.h"
 
 class WindowBackend final : public Backend {
 public:
@@ -37,6 +38,7 @@ private:
 
     std::string guest_name_;
     HostState state_ = HostState::debugger;
+    HostKeyEvents keys_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

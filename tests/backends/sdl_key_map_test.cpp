@@ -58,9 +58,10 @@ TEST(SdlKeyMap, CodesAreMakeCodesAndDistinct)
             continue;
         EXPECT_GT(key->code, 0) << scancode;
         EXPECT_LT(key->code, 0x80) << scancode;
-        if (scancode != SDL_SCANCODE_NONUSHASH)
-            EXPECT_EQ(++users[{key->code, key->extended}], 1)
-                << "scancode " << scancode << " repeats code " << int{key->code};
+        if (scancode == SDL_SCANCODE_NONUSHASH)
+            continue;
+        const int uses = ++users[std::make_pair(int{key->code}, key->extended)];
+        EXPECT_EQ(uses, 1) << "scancode " << scancode << " repeats code " << int{key->code};
     }
     EXPECT_GT(users.size(), 100u);
 }

@@ -55,8 +55,9 @@ TEST_P(CommandLineTest, ParsesAsSpecified)
     EXPECT_EQ(line.no_joystick, c.no_joystick);
     EXPECT_EQ(line.vsync_requested, c.vsync_requested);
     ASSERT_EQ(line.frame_skip.has_value(), c.frame_skip.has_value());
-    if (c.frame_skip)
+    if (c.frame_skip) {
         EXPECT_EQ(*line.frame_skip, *c.frame_skip);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(command_line_cases));

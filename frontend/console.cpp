@@ -1,0 +1,176 @@
+#include "frontend/console.h"
+
+#include <cstdio>
+
+#include "frontend/console_input.h"
+#include "frontend/disasm/listing.h"
+#include "frontend/help_texts.h"
+#include "frontend/run_flags.h"
+#include "frontend/run_loop.h"
+#include "frontend/run_stats.h"
+#include "frontend/shutdown.h"
+#include "machine/execute.h"
+#include "machine/memory.h"
+#include "platform/backend.h"
+
+namespace {
+
+constexpr const char* NEW_ADDRESS_PROMPT = "Nouvelle adresse : ";
+constexpr const char* MEMORY_ADDRESS_PROMPT = "Entrer l'adresse memoire : ";
+
+// End of input, Ctrl+C and the window's close button at the console end the program.
+void read_line_or_end(std::string& line)
+{
+    if (!read_console_line(line))
+        end_sequence();
+}
+
+// A number that cannot be read leaves the destination as it was.
+template <typename Destination>
+void read_number_or_end(int digits, Destination& destination)
+{
+    std::uint32_t value = destination;
+    if (read_hex_number(digits, value) == NumberRead::end_of_input)
+        end_sequence();
+    destination = static_cast<Destination>(value);
+}
+
+// The debugger's view of memory: DS:offset with the offset not reduced to 16 bits, the
+// linear address wrapped at 1 MB like every guest address.
+std::uint32_t data_address(std::uint32_t offset) { return linear_address(cpu.DS, offset); }
+
+void skip_instruction() { cpu.IP = static_cast<std::uint16_t>(cpu.IP + current_length); }
+
+void jump()
+{
+    std::fputs(NEW_ADDRESS_PROMPT, stdout);
+    read_number_or_end(4, cpu.IP);
+    discard_rest_of_line();
+}
+
+void go()
+{
+    start_free_run();
+    command_buffer.clear();
+}
+
+void run_to_address()
+{
+    free_run = 0;
+    std::fputs(NEW_ADDRESS_PROMPT, stdout);
+    read_number_or_end(4, run_target);
+    discard_rest_of_line();
+    start_run_to_target();
+}
+
+void toggle_messages()
+{
+    messages_on = 1 - messages_on;
+    std::fputs(messages_on ? "Messages actives\n" : "Messages desactives\n", stdout);
+}
+
+// Stores into guest_memory itself: the debugger's poke is not a guest write.
+void enter_byte()
+{
+    std::fputs(MEMORY_ADDRESS_PROMPT, stdout);
+    read_number_or_end(4, memory_offset);
+    const std::uint32_t address = data_address(memory_offset);
+    std::printf("(%04X) = %02X\n", static_cast<unsigned>(memory_offset),
+                static_cast<unsigned>(guest_memory[address]));
+    std::fputs("Entrer la nouvelle valeur : ", stdout);
+    read_number_or_end(2, guest_memory[address]);
+    discard_rest_of_line();
+}
+
+// 128 bytes from DS:memory_offset. Near the end of the segment the labels reach five
+// digits and the bytes come from the next 64 KB, not from DS:0000.
+void display_memory()
+{
+    std::fputs(MEMORY_ADDRESS_PROMPT, stdout);
+    read_number_or_end(4, memory_offset);
+    for (std::uint32_t k = 0; k < 128; k += 16) {
+        const std::uint32_t offset = memory_offset + k;
+        std::printf("(%04X) = ", static_cast<unsigned>(offset));
+        for (std::uint32_t i = 0; i < 16; ++i)
+            std::printf("%02X", static_cast<unsigned>(read_byte(data_address(offset + i))));
+        std::fputs("\n", stdout);
+    }
+    discard_rest_of_line();
+}
+
+void help()
+{
+    print_debugger_help();
+    std::string ignored;
+    read_line_or_end(ignored);
+}
+
+void quit()
+{
+    stop_request = 1;
+    end_sequence();
+}
+
+void trace()
+{
+    if (stop_request)
+        end_sequence();
+    const std::uint8_t opcode = current_opcode();
+    execute_instruction(opcode);
+    ++instruction_count;
+    ++opcode_counts[opcode];
+}
+
+struct Command {
+    const char* word;
+    const char* long_word;  // null when the command has one word only
+    void (*carry_out)();
+};
+
+// Tested in this order; the first whose word equals the line acts.
+const Command commands[] = {
+    {"n", "next", skip_instruction},
+    {"j", "jump", jump},
+    {"g", "go", go},
+    {"r", "run", run_to_address},
+    {"o", nullptr, toggle_messages},
+    {"e", "enter", enter_byte},
+    {"d", "display", display_memory},
+    {"h", "help", help},
+    {"q", "quit", quit},
+    {"t", "trace", trace},
+};
+
+}  // namespace
+
+void print_registers()
+{
+    std::printf("AX=%04X BX=%04X CX=%04X DX=%04X SP=%04X BP=%04X SI=%04X DI=%04X\n", cpu.AX,
+                cpu.BX, cpu.CX, cpu.DX, cpu.SP, cpu.BP, cpu.SI, cpu.DI);
+    // The flags in the order of their bits in the 8086 flags word, highest first.
+    std::printf("DS=%04X ES=%04X SS=%04X CS=%04X %01X%01X%01X%01X%01X%01X%01X%01X%01X\n", cpu.DS,
+                cpu.ES, cpu.SS, cpu.CS, cpu.OF & 1, cpu.DF & 1, cpu.IF & 1, cpu.TF & 1,
+                cpu.SF & 1, cpu.ZF & 1, cpu.AF & 1, cpu.PF & 1, cpu.CF & 1);
+}
+
+void carry_out_command(const std::string& line)
+{
+    for (const Command& command : commands) {
+        if (line == command.word || (command.long_word != nullptr && line == command.long_word)) {
+            command.carry_out();
+            return;
+        }
+    }
+}
+
+void console_step()
+{
+    show_host_state(HostState::debugger);
+    current_length = list_instructions();
+    print_registers();
+    std::fputs("Zembo :->", stdout);
+    read_line_or_end(command_buffer);
+    carry_out_command(command_buffer);
+    // The window beside the terminal shows what the command changed.
+    host_backend().present_frame();
+}

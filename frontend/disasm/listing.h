@@ -1,0 +1,23 @@
+// The debugger's listing: ten consecutive instructions from CS:IP, one line each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/disasm/decoder.h"
+
+// One line: the marker (">" for the current instruction, else a blank), segment:offset,
+// the opcode, the bytes after it in an eight-character column, the text and "\n".
+std::string listing_line(std::uint16_t segment, const DecodedInstruction& instruction, bool current);
+
+struct Listing {
+    std::string text;            // the ten lines
+    std::uint8_t first_length;   // of the first instruction, the one marked current
+};
+
+// Ten lines from segment:offset, the first one current; offsets wrap within the segment.
+Listing listing_at(std::uint16_t segment, std::uint16_t offset);
+
+// Prints the ten lines from CS:IP on standard output and returns the length of the first
+// instruction. CpuState is only read.
+std::uint8_t list_instructions();
