@@ -37,6 +37,8 @@ Shape template_shape(const char* opcode_template);
 char shape_placeholder(Shape shape);
 
 constexpr bool is_group(Shape shape) { return shape >= Shape::group_1 && shape <= Shape::group_5; }
+// The groups and the ModRM shapes read a ModRM byte after the opcode.
+constexpr bool has_modrm(Shape shape) { return shape >= Shape::group_1 && shape <= Shape::rm_reg_byte; }
 
 // The longest instruction: a group opcode with ModRM, 16-bit displacement and immediate.
 constexpr std::size_t MAX_INSTRUCTION_LENGTH = 6;

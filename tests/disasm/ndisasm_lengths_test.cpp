@@ -41,8 +41,6 @@ bool names_more_than_it_measures(std::uint8_t opcode)
     }
 }
 
-bool has_modrm(Shape shape) { return shape != Shape::plain && shape >= Shape::group_1; }
-
 // The cases of one opcode; each is the opcode, the ModRM byte when it has one, and enough
 // further bytes for any displacement and immediate.
 std::vector<std::vector<std::uint8_t>> cases_of(std::uint8_t opcode)

@@ -1,0 +1,83 @@
+// Whole console sessions through piped standard input, compared with golden transcripts
+// (each listing cut to its current line), and the opcode counts they leave in "debug.txt".
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "session_checks.h"
+
+namespace {
+
+struct GoldenSession {
+    const char* golden;
+    const char* guest;
+    const char* input;  // after the Enter of "Press a key to continue..."
+    std::map<int, unsigned> counts;
+};
+
+const GoldenSession golden_sessions[] = {
+    // Two traced instructions, two skipped ones between them.
+    {"step_and_skip", "e2e_steps", "t\nn\nn\nt\nq\n", {{0x3C, 1}, {0x01, 1}}},
+    // Enter alone waits for the number; 12345 gives 1234; zz keeps IP.
+    {"jump_numbers", "e2e_steps", "j\n\n\n  0105 junk\nj\n12345\nj\nzz\nj\n010a\nq\n", {}},
+    // Capitals, a trailing blank, unknown words, an empty line and an over-long line.
+    {"not_commands", "e2e_steps", "GO\ngo \nQuit\nstep\n\nabcdefghijklmnopqrstuvwxyz\nq\n", {}},
+    {"messages_and_help", "e2e_steps", "o\no\nh\nextra line\nq\n", {}},
+    // "e" changes one byte; address and value on one line; an unreadable address.
+    {"enter_and_display", "e2e_steps", "e\n0100\n90\nd\n\n0100 rest\ne\n0102 41 more\ne\nzz\nd\nFFF8\nq\n", {}},
+    // Labels of five digits with bytes from beyond DS:FFFF; an address past 1 MB wraps.
+    {"display_beyond_segment", "e2e_segments", "t\nt\nd\nFFF8\nt\nt\ne\n0010\nAB\nd\n0000\nq\n",
+     {{0xB8, 2}, {0x8E, 2}}},
+    // A traced RET only asks for the stop: the next "t", "g" or "r" ends the program.
+    {"trace_ret_then_next", "e2e_steps", "j\n010b\nt\nn\nt\n", {{0xC3, 1}}},
+    {"trace_ret_then_go", "e2e_steps", "j\n010b\nt\nn\ng\n", {{0xC3, 1}, {0x00, 1}}},
+    {"trace_ret_then_run", "e2e_steps", "j\n010b\nt\nr\n0200\n", {{0xC3, 2}}},
+    // The run stops only when IP comes back to the target.
+    {"run_to_offset", "e2e_loop", "r\n0101\nr\n0101 rest\nq\n", {{0x40, 2}, {0x90, 1}, {0x39, 1}, {0x74, 1}}},
+    {"unknown_under_go", "e2e_unknown", "g\nn\ng\n", {{0xB8, 1}, {0xF4, 1}, {0x40, 1}, {0xC3, 1}}},
+    {"unknown_under_run", "e2e_unknown", "r\n0105\nn\nr\n0105\nq\n", {{0xB8, 1}, {0xF4, 1}, {0x40, 1}}},
+    {"unknown_under_trace", "e2e_unknown", "t\nt\nt\nn\nt\nt\nq\n", {{0xB8, 1}, {0xF4, 2}, {0x40, 1}, {0xC3, 1}}},
+    // A guest RET under "g" or "r" ends the program with no return to the console.
+    {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
+    {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
+};
+
+class ConsoleSessionTest : public testing::TestWithParam<GoldenSession> {};
+
+TEST_P(ConsoleSessionTest, MatchesItsGoldenTranscript)
+{
+    const GoldenSession& s = GetParam();
+    ScratchFolder folder;
+    copy_guest(folder, s.guest);
+    const Session session = run_zembo(folder, {s.guest}, std::string("\n") + s.input);
+    EXPECT_EQ(transcript_from_first_prompt(session.output), golden_text(std::string(s.golden) + ".txt"));
+    EXPECT_EQ(session.exit_status, 0);
+    expect_statistics(folder.path / "debug.txt", s.counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, ConsoleSessionTest, testing::ValuesIn(golden_sessions),
+                         [](const testing::TestParamInfo<GoldenSession>& info) { return info.param.golden; });
+
+// End of input at the prompt or while a number is read ends through the end sequence.
+TEST(ConsoleSession, EndOfInputEndsTheProgram)
+{
+    for (const char* input : {"\n", "\nj\n", "\nj\n   \n", "\ne\n0100\n", "\nh\n", "\nr\n"}) {
+        ScratchFolder folder;
+        copy_guest(folder, "e2e_loop");
+        const Session session = run_zembo(folder, {"e2e_loop"}, input);
+        EXPECT_EQ(session.exit_status, 0) << input;
+        expect_statistics(folder.path / "debug.txt", {});
+    }
+}
+
+TEST(ConsoleSession, ValueOfEnterCanBeTypedOnTheNextLine)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "e2e_steps");
+    const Session session = run_zembo(folder, {"e2e_steps"}, "\ne\n0101\n\n\n  ab\nd\n0100\nq\n");
+    EXPECT_NE(session.output.find("(0101) = 12\nEntrer la nouvelle valeur : "), std::string::npos);
+    EXPECT_NE(session.output.find("(0100) = 3CABB83412BB785601D890C300000000\n"), std::string::npos);
+}
+
+}  // namespace
