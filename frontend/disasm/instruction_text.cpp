@@ -45,22 +45,26 @@ std::string rm_operand(const DecodedInstruction& instruction, const char* const*
                 sized_hex(instruction.displacement, instruction.displacement_size));
 }
 
-// The template with its placeholder replaced; for the ModRM shapes nothing follows it.
-std::string around_placeholder(const DecodedInstruction& instruction, const std::string& value)
+// The template's text in front of its placeholder, and behind it.
+std::string template_prefix(const DecodedInstruction& instruction)
 {
     const std::string pattern = opcode_templates[instruction.opcode()];
-    const std::size_t at = pattern.find(shape_placeholder(instruction.shape));
-    return pattern.substr(0, at) + value + pattern.substr(at + 1);
+    return pattern.substr(0, pattern.find(shape_placeholder(instruction.shape)));
 }
 
+std::string template_suffix(const DecodedInstruction& instruction)
+{
+    const std::string pattern = opcode_templates[instruction.opcode()];
+    return pattern.substr(pattern.find(shape_placeholder(instruction.shape)) + 1);
+}
+
+// No ModRM template has text behind its placeholder letter.
 std::string modrm_text(const DecodedInstruction& instruction)
 {
     const ModrmForm form = modrm_form(instruction.shape);
     const std::string reg = form.reg_names[instruction.reg()];
     const std::string rm = rm_operand(instruction, form.rm_register_names);
-    const std::string pattern = opcode_templates[instruction.opcode()];
-    const std::string prefix = pattern.substr(0, pattern.find(shape_placeholder(instruction.shape)));
-    return prefix + (form.reg_first ? reg + "," + rm : rm + "," + reg);
+    return template_prefix(instruction) + (form.reg_first ? reg + "," + rm : rm + "," + reg);
 }
 
 std::string shift_count(const DecodedInstruction& instruction)
@@ -108,10 +112,12 @@ std::string instruction_text(const DecodedInstruction& instruction)
     switch (instruction.shape) {
     case Shape::plain: return opcode_templates[instruction.opcode()];
     case Shape::short_branch:
-    case Shape::near_branch: return around_placeholder(instruction, hex_digits(instruction.target, 4));
+    case Shape::near_branch:
+        return template_prefix(instruction) + hex_digits(instruction.target, 4) + template_suffix(instruction);
     case Shape::word_immediate:
     case Shape::byte_immediate:
-        return around_placeholder(instruction, sized_hex(instruction.immediate, instruction.immediate_size));
+        return template_prefix(instruction) + sized_hex(instruction.immediate, instruction.immediate_size) +
+               template_suffix(instruction);
     default: return is_group(instruction.shape) ? group_text(instruction) : modrm_text(instruction);
     }
 }

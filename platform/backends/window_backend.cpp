@@ -1,5 +1,7 @@
 #include "platform/backends/window_backend.h"
 
+#include <cstdlib>
+
 #include "platform/backends/host_colour.h"
 #include "platform/backends/sdl_key_map.h"
 #include "platform/backends/set_one_keys.h"
@@ -35,6 +37,9 @@ std::unique_ptr<Backend> make_window_backend(const char* guest_name)
 {
     // Ctrl+C and SIGTERM belong to the program, not to SDL's quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // With only an X display SDL need not probe for Wayland (which complains on stderr).
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland == nullptr || *wayland == 0)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
     return std::make_unique<WindowBackend>(last_path_component(guest_name));

@@ -43,6 +43,8 @@ const GoldenSession golden_sessions[] = {
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
 };
 
+void PrintTo(const GoldenSession& session, std::ostream* out) { *out << session.golden; }
+
 class ConsoleSessionTest : public testing::TestWithParam<GoldenSession> {};
 
 TEST_P(ConsoleSessionTest, MatchesItsGoldenTranscript)

@@ -31,7 +31,7 @@ TEST(RunControl, CtrlCStopsAFreeRunAndTheConsoleReadsAgain)
     process.interrupt();
     ASSERT_TRUE(process.wait_for_output("Zembo :->", 2)) << process.output();
     process.write("o\n");
-    ASSERT_TRUE(process.wait_for_output("Messages actives\n"))
+    ASSERT_TRUE(process.wait_for_output("Messages desactives\n"))
         << "the stop set the messages flag like F12, and the console reads lines again";
     process.write("q\n");
     const Session session = process.finish();
@@ -61,16 +61,10 @@ TEST(RunControl, CtrlCAtThePromptEndsTheProgram)
     process.write("\n");
     ASSERT_TRUE(process.wait_for_output("Zembo :->"));
     process.interrupt();
-    // The input stays open: only the interrupt can end the wait.
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5) &&
-           !std::filesystem::exists(folder.path / "debug.txt.done")) {
-        if (file_lines(folder.path / "debug.txt").size() == 256)
-            break;
-        pause_for(20);
-    }
+    // The input stays open: only the interrupt can end the program.
+    const Session session = process.finish(false, 5000);
+    EXPECT_EQ(session.exit_status, 0);
     EXPECT_EQ(file_lines(folder.path / "debug.txt").size(), 256u);
-    EXPECT_EQ(process.finish().exit_status, 0);
 }
 
 TEST(RunControl, RunOfOverASecondPrintsTheBenchmarkReport)

@@ -130,10 +130,12 @@ public:
         return occurrences(session_.output, text) >= count;
     }
 
-    // Closes the input, reads everything to the end and waits for the exit.
-    Session finish(int timeout_ms = 20000)
+    // Closes the input (unless told not to), reads everything to the end and waits for
+    // the exit.
+    Session finish(bool closing_input = true, int timeout_ms = 20000)
     {
-        close_input();
+        if (closing_input)
+            close_input();
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (collect(20) && std::chrono::steady_clock::now() < give_up) {
         }

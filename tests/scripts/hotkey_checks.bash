@@ -7,6 +7,7 @@
 #                      or does nothing where the backend shows none
 #   transcript         prints what the program wrote to its console so far
 #   console_line TEXT  types one line at the console
+#   extra_run_checks   (optional) more checks, run at the console before the last run
 # and sets work (the folder the guest runs in) before calling run_hotkey_checks.
 
 GUEST=window_picture
@@ -119,7 +120,9 @@ run_hotkey_checks() {
   press F12
   wait_until 20 'F12 to return to the console' prompts_beyond "$prompts"
   expect_state debugger
-  echo "ok: F12 returns to the console"
+  # The listing starts where the guest was stopped: in its counting loop.
+  transcript | grep -q 'INC BP' || fail "the listing after F12 does not show the guest's loop"
+  echo "ok: F12 returns to the console, listing the guest's loop"
 
   # F12 was released while the console had the keyboard: in the next run its first
   # press only frees the key, the second stops the run.
@@ -132,6 +135,8 @@ run_hotkey_checks() {
   press F12
   wait_until 20 'the second F12 to return to the console' prompts_beyond "$prompts"
   echo "ok: in the next run the second F12 stops it"
+
+  ! declare -F extra_run_checks >/dev/null || extra_run_checks
 
   console_line g
   expect_state running

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The terminal backend end to end: with no display, zembo runs guests/window_picture.com
+# in a tmux pane; tmux types the keys as a terminal sends them (escape sequences for the
+# function keys), the picture is drawn with half blocks, and every hotkey is checked,
+# Ctrl+C too.
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/hotkey_checks.bash"
+
+: "${ZEMBO_BINARY:?}" "${ZEMBO_GUESTS:?}"
+EXPECTED_BMP=$(dirname "$ZEMBO_BINARY")/tests/tools/window_picture_bmp
+command -v tmux >/dev/null || fail "tmux is not installed (make deps installs it)"
+
+work=$(mktemp -d)
+socket="zembo-terminal-test-$$"
+session=zembo
+# A server of its own, without the user's configuration.
+t() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  local status=$?
+  t kill-server 2>/dev/null
+  if [ "$status" -ne 0 ] && [ -f "$work/pane.log" ]; then
+    echo "--- the pane at the end ---" >&2
+    cat "$work/screen" >&2 2>/dev/null
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+cp "$ZEMBO_GUESTS/$GUEST.com" "$work/" || fail "no guest $GUEST.com"
+: >"$work/pane.log"
+
+# The pane waits until its output is recorded, then runs zembo with no display, so that
+# the terminal backend is chosen; the exit status is kept in a file.
+t new-session -d -s "$session" -x 100 -y 40 -c "$work" \
+  "tmux -L '$socket' wait-for start-zembo;
+   env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color timeout --foreground 150 '$ZEMBO_BINARY' $GUEST.com;
+   echo \$? >exit_status; sleep 60" || fail "tmux cannot start a session"
+t pipe-pane -t "$session" -o "cat >>'$work/pane.log'"
+t wait-for -S start-zembo
+
+transcript() { cat "$work/pane.log"; }
+screen() { t capture-pane -p -t "$session" 2>/dev/null | tee "$work/screen"; }
+console_line() {
+  [ -z "$1" ] || t send-keys -t "$session" -l "$1"
+  t send-keys -t "$session" Enter
+}
+
+# tmux writes the bytes of each key as an xterm does (F2 is ESC O Q, F12 ESC [ 2 4 ~).
+press() {
+  local key=$1
+  [ "$key" = BackSpace ] && key=BSpace
+  t send-keys -t "$session" "$key"
+}
+
+picture_shown() { screen | grep -q '▀'; }
+pane_tty=$(t display-message -p -t "$session" '#{pane_tty}')
+terminal_is() {
+  local settings
+  settings=$(stty -F "$pane_tty" -a 2>/dev/null) || return 1
+  case $1 in
+  raw) [[ $settings == *-icanon* && $settings == *-echo\ * && $settings == *-isig* ]] ;;
+  cooked) [[ $settings != *-icanon* && $settings != *-echo\ * && $settings != *-isig* ]] ;;
+  esac
+}
+# The guest sets its graphics mode once: after F12 the screen stays in text mode, so only
+# the first run shows the picture.
+picture_expected=1
+expect_state() {
+  case $1 in
+  running)
+    wait_until 20 'the terminal to go raw' terminal_is raw
+    [ "$picture_expected" = 0 ] || wait_until 20 'the picture in half blocks' picture_shown
+    ;;
+  debugger)
+    wait_until 20 'the terminal to be given back' terminal_is cooked
+    wait_until 20 'the console in the terminal' eval 'screen | grep -q "Zembo :->"'
+    picture_shown && fail "the picture is still on the terminal at the console"
+    picture_expected=0
+    ;;
+  paused) ;;  # the terminal shows no state
+  esac
+}
+
+# Raw mode turns Ctrl+C into a byte: it stops the run like F12.
+extra_run_checks() {
+  local prompts
+  prompts=$(prompt_count)
+  console_line g
+  expect_state running
+  t send-keys -t "$session" C-c
+  wait_until 20 'Ctrl+C to return to the console' prompts_beyond "$prompts"
+  expect_state debugger
+  echo "ok: Ctrl+C stops the run"
+}
+
+has_exit_status() { [ -s "$work/exit_status" ]; }
+
+run_hotkey_checks
+wait_until 20 'zembo to end' has_exit_status
+check_report "$(cat "$work/exit_status")"
