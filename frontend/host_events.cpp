@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
 #include "frontend/run_loop.h"
 #include "frontend/run_stats.h"
@@ -20,20 +21,28 @@ std::uint32_t last_service_ms = 0;
 std::uint32_t run_clock_origin_ms = 0;
 std::uint64_t frame_periods_passed = 0;
 std::uint32_t periods_since_drawn = 0;
+// Set when the keys may have changed since the last poll found nothing to do.
+bool hotkeys_armed = false;
 
 // The headless backend shows nothing, so it draws and counts no frames.
 bool backend_shows_pictures() { return std::strcmp(host_backend().name(), "headless") != 0; }
 
 }  // namespace
 
-void read_clock_for_host_events()
+void attend_to_host()
 {
-    instructions_until_clock_reading = INSTRUCTIONS_PER_CLOCK_READING;
-    const std::uint32_t now = clock_ms();
-    if (now == last_service_ms)
-        return;
-    last_service_ms = now;
-    service_host_events();
+    instructions_until_attention = INSTRUCTIONS_PER_CLOCK_READING;
+    if (!hotkeys_armed) {
+        const std::uint32_t now = clock_ms();
+        if (now == last_service_ms)
+            return;
+        last_service_ms = now;
+        if (!service_host_events())
+            return;  // stopped by Ctrl+C: no hotkey acts after that
+    }
+    hotkeys_armed = poll_hotkeys();
+    if (hotkeys_armed)
+        instructions_until_attention = 1;
 }
 
 void start_run_clock(std::uint32_t now_ms)
@@ -41,6 +50,8 @@ void start_run_clock(std::uint32_t now_ms)
     run_clock_origin_ms = now_ms;
     frame_periods_passed = 0;
     periods_since_drawn = 0;
+    hotkeys_armed = true;
+    instructions_until_attention = 1;
 }
 
 bool present_frame_when_due(std::uint32_t now_ms)
@@ -61,7 +72,7 @@ bool present_frame_when_due(std::uint32_t now_ms)
     return true;
 }
 
-void service_host_events()
+bool service_host_events()
 {
     host_backend().poll_events();
     deliver_queued_scan_codes();
@@ -71,7 +82,9 @@ void service_host_events()
     if (interrupt_requested) {
         interrupt_requested = 0;
         stop_run_to_console();
+        return false;
     }
+    return true;
 }
 
 void wait_for_host_events()

@@ -21,8 +21,8 @@ void save_guest_snapshot();
 void break_to_console();
 
 // A hotkey acts when its key is down and its latch is 0; the first that acts ends the
-// poll. With no hotkey held this is six byte tests.
-inline void poll_hotkeys()
+// poll. With no hotkey held this is six byte tests. Returns whether one acted.
+inline bool poll_hotkeys()
 {
     if (key_down[KEY_BACKSPACE] && !reset_latch)
         reset_guest();
@@ -36,4 +36,7 @@ inline void poll_hotkeys()
         save_guest_snapshot();
     else if (key_down[KEY_F12] && !break_latch)
         break_to_console();
+    else
+        return false;
+    return true;
 }

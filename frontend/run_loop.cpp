@@ -2,7 +2,6 @@
 
 #include "frontend/console.h"
 #include "frontend/host_events.h"
-#include "frontend/hotkeys.h"
 #include "frontend/run_flags.h"
 #include "frontend/run_stats.h"
 #include "frontend/shutdown.h"
@@ -16,25 +15,36 @@ namespace {
 
 HostState shown_state = HostState::debugger;
 
-// One guest instruction, the hotkeys, the host's events, then the stop checks. This is
-// the emulator's inner loop: it allocates nothing and prints nothing unless a hotkey
-// acts or the run stops.
-inline void run_step()
+// One guest instruction and its counts. The run steps are the emulator's inner loop:
+// they allocate nothing and print nothing unless a hotkey acts or the run stops.
+inline void execute_one_instruction()
 {
     const std::uint8_t opcode = current_opcode();
     execute_instruction(opcode);
     ++instruction_count;
     ++opcode_counts[opcode];
-    poll_hotkeys();
-    test_host_events();
-    if (stop_request)
-        end_sequence();
-    if (free_run)
-        return;
-    if (cpu.IP == run_target) {
-        run_active = 0;
-        messages_on = 1;
-        switch_to_text_mode();
+}
+
+// free_run changes only at the console, so each kind of run has its own loop. After
+// each instruction: the hotkeys and the host's events (see host_events.h), then the stop
+// checks. An unknown instruction has cleared run_active by then.
+template <bool ToTarget>
+void run_steps()
+{
+    for (;;) {
+        execute_one_instruction();
+        test_host_attention();
+        if (stop_request)
+            end_sequence();
+        if constexpr (ToTarget) {
+            if (cpu.IP == run_target) {
+                run_active = 0;
+                messages_on = 1;
+                switch_to_text_mode();
+            }
+        }
+        if (!run_active)
+            return;
     }
 }
 
@@ -50,8 +60,12 @@ void begin_run()
 void main_loop()
 {
     for (;;) {
-        while (run_active)
-            run_step();
+        if (run_active) {
+            if (free_run)
+                run_steps<false>();
+            else
+                run_steps<true>();
+        }
         // A free run stopped by an unknown instruction still has the handler in.
         if (keyboard_handler_installed)
             remove_keyboard_handler();

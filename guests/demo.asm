@@ -28,12 +28,14 @@ frame:
         xor di, di
         mov cx, 200             ; CL: rows left, CH: this row's wave term
 row:
-        mov bl, cl
+        mov bl, cl              ; the row's wave runs twice as fast down the screen
+        add bl, cl
         add bl, [phase_y]
         mov ch, [bx+wave]
         mov dx, 160             ; two pixels per STOSW
 column:
-        mov bl, dl              ; wave(x + phase_x) + wave(y + phase_y) + wave(x + y + phase_xy)
+        mov bl, dl              ; wave(2x + phase_x) + wave(2y + phase_y) + wave(x + y + phase_xy)
+        add bl, dl
         add bl, [phase_x]
         mov al, [bx+wave]
         add al, ch
@@ -76,14 +78,10 @@ phase_xy: db 0
   %endif
 %endmacro
 
-; A 6-bit DAC component from the wave, clipped to 63.
+; A 6-bit DAC component from the wave: 8 to 50, soft rather than saturated.
 %macro component_at 1
   wave_at %1
-  %assign wave_v wave_v / 2
-  %if wave_v > 63
-    %assign wave_v 63
-  %endif
-  db wave_v
+  db 8 + wave_v / 3
 %endmacro
 
 wave:
@@ -94,8 +92,8 @@ wave:
   %assign i i + 1
 %endrep
 
-; A cyclic rainbow: red, green and blue waves a third of a period apart, so the colours
-; wrap smoothly where the summed waves wrap.
+; A cyclic rainbow, so that the colours wrap smoothly where the summed waves wrap:
+; red, green and blue follow the wave a third of a period apart.
 palette:
 %assign i 0
 %rep 256

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/backends/host_colour.h"
+#include "platform/backends/letterbox.h"
 #include "platform/backends/sdl_key_map.h"
 #include "platform/backends/set_one_keys.h"
 
@@ -11,8 +12,6 @@ namespace {
 // Twice the 4:3 picture of 320 x 200 pixels shown on a 320 x 240 screen.
 constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 480;
-constexpr int PICTURE_ASPECT_WIDTH = 320;
-constexpr int PICTURE_ASPECT_HEIGHT = 240;
 
 const char* state_word(HostState state)
 {
@@ -84,8 +83,6 @@ bool WindowBackend::open_window()
         return false;
     }
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    // The logical size letterboxes: the picture keeps 4:3 in any window shape.
-    SDL_RenderSetLogicalSize(renderer_, PICTURE_ASPECT_WIDTH, PICTURE_ASPECT_HEIGHT);
     return true;
 }
 
@@ -117,9 +114,16 @@ void WindowBackend::present_frame()
 
 void WindowBackend::show_picture()
 {
+    // The picture's place is worked out here in whole pixels rather than with SDL's
+    // logical size, whose rounding moves it by a pixel or two.
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const PictureRect area = letterbox(width, height);
+    const SDL_Rect target{area.x, area.y, area.width, area.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 

@@ -2,13 +2,16 @@
 // the poll runs as the run step would call it after each instruction.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 #include "../support/fixture_files.h"
+#include "frontend/host_events.h"
 #include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
 #include "frontend/run_flags.h"
@@ -296,6 +299,51 @@ TEST_F(HotkeysTest, CtrlCDuringAPauseStopsTheRunLikeF12)
     EXPECT_EQ(keyboard_handler_installed, 0);
     EXPECT_EQ(interrupt_requested, 0);
     EXPECT_EQ(break_latch, 0) << "Ctrl+C is not F12's press";
+}
+
+// The run loop's attention: the poll runs after each servicing of host events and again
+// after the next instruction for as long as the last poll acted.
+TEST_F(HotkeysTest, AttentionPollsAgainWhileHotkeysAct)
+{
+    start_run_clock(0);
+    mark_registers();
+    press(KEY_F2);
+    press(KEY_BACKSPACE);
+    attend_to_host();
+    EXPECT_TRUE(registers_were_reset());
+    EXPECT_EQ(instructions_until_attention, 1u) << "F2 may act after the next instruction";
+    attend_to_host();
+    EXPECT_TRUE(std::filesystem::exists(folder.file("intro.bmp")));
+    EXPECT_EQ(instructions_until_attention, 1u);
+    attend_to_host();
+    EXPECT_EQ(instructions_until_attention, INSTRUCTIONS_PER_CLOCK_READING)
+        << "nothing acted: the keys cannot change before the next servicing";
+}
+
+TEST_F(HotkeysTest, AttentionDeliversQueuedKeysAndPollsThem)
+{
+    start_run_clock(0);
+    attend_to_host();  // nothing held
+    mark_registers();
+    queue_scan_code(KEY_BACKSPACE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // a new millisecond
+    attend_to_host();
+    EXPECT_EQ(key_down[KEY_BACKSPACE], 1);
+    EXPECT_TRUE(registers_were_reset());
+}
+
+TEST_F(HotkeysTest, CtrlCSeenByTheServicingStopsTheRunWithoutAHotkey)
+{
+    start_run_clock(0);
+    attend_to_host();
+    mark_registers();
+    queue_scan_code(KEY_BACKSPACE);
+    interrupt_requested = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    attend_to_host();
+    EXPECT_EQ(run_active, 0);
+    EXPECT_EQ(interrupt_requested, 0);
+    EXPECT_FALSE(registers_were_reset()) << "no hotkey acts once the run has stopped";
 }
 
 }  // namespace

@@ -13,13 +13,16 @@ namespace {
 
 void pause_for(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Starts e2e_loop, passes the first prompt and types the command that starts a run.
-void start_looping_run(ZemboProcess& process, const std::string& command)
+// Passes the first prompt, types the command that starts a run, lets the guest run for
+// run_ms, then presses Ctrl+C and waits for the console to come back.
+void interrupt_run(ZemboProcess& process, const std::string& command, int run_ms)
 {
     process.write("\n");
     ASSERT_TRUE(process.wait_for_output("Zembo :->"));
     process.write(command);
-    pause_for(200);
+    pause_for(run_ms);
+    process.interrupt();
+    ASSERT_TRUE(process.wait_for_output("Zembo :->", 2)) << process.output();
 }
 
 TEST(RunControl, CtrlCStopsAFreeRunAndTheConsoleReadsAgain)
@@ -27,9 +30,7 @@ TEST(RunControl, CtrlCStopsAFreeRunAndTheConsoleReadsAgain)
     ScratchFolder folder;
     copy_guest(folder, "e2e_loop");
     ZemboProcess process(folder, {"e2e_loop"});
-    start_looping_run(process, "g\n");
-    process.interrupt();
-    ASSERT_TRUE(process.wait_for_output("Zembo :->", 2)) << process.output();
+    interrupt_run(process, "g\n", 200);
     process.write("o\n");
     ASSERT_TRUE(process.wait_for_output("Messages desactives\n"))
         << "the stop set the messages flag like F12, and the console reads lines again";
@@ -41,16 +42,21 @@ TEST(RunControl, CtrlCStopsAFreeRunAndTheConsoleReadsAgain)
     EXPECT_NE(lines[0x40], "64 (INC AX) = 0") << "the loop ran";
 }
 
+// A run of the guest stopped by Ctrl+C after run_ms, then "q" at the console.
+Session interrupted_run_then_quit(const ScratchFolder& folder, const std::string& guest,
+                                  const std::string& command, int run_ms)
+{
+    copy_guest(folder, guest);
+    ZemboProcess process(folder, {guest});
+    interrupt_run(process, command, run_ms);
+    process.write("q\n");
+    return process.finish();
+}
+
 TEST(RunControl, CtrlCGivesARunToAnUnreachedOffsetAWayOut)
 {
     ScratchFolder folder;
-    copy_guest(folder, "e2e_loop");
-    ZemboProcess process(folder, {"e2e_loop"});
-    start_looping_run(process, "r\n0200\n");
-    process.interrupt();
-    ASSERT_TRUE(process.wait_for_output("Zembo :->", 2)) << process.output();
-    process.write("q\n");
-    EXPECT_EQ(process.finish().exit_status, 0);
+    EXPECT_EQ(interrupted_run_then_quit(folder, "e2e_loop", "r\n0200\n", 200).exit_status, 0);
 }
 
 TEST(RunControl, CtrlCAtThePromptEndsTheProgram)
@@ -70,18 +76,25 @@ TEST(RunControl, CtrlCAtThePromptEndsTheProgram)
 TEST(RunControl, RunOfOverASecondPrintsTheBenchmarkReport)
 {
     ScratchFolder folder;
-    copy_guest(folder, "e2e_loop");
-    ZemboProcess process(folder, {"e2e_loop"});
-    start_looping_run(process, "g\n");
-    pause_for(1100);
-    process.interrupt();
-    ASSERT_TRUE(process.wait_for_output("Zembo :->", 2));
-    process.write("q\n");
-    const Session session = process.finish();
+    const Session session = interrupted_run_then_quit(folder, "e2e_loop", "g\n", 1300);
     const std::regex report("Zembo Benchmark\n-----------------\n- i8086 core \n"
                             "      Instructions/s IPS = [1-9][0-9]*\n"
                             "- GFX core \n      Frames/s FPS = 0\n$");
-    EXPECT_TRUE(std::regex_search(session.output, report)) << session.output.substr(session.output.size() - 300);
+    EXPECT_TRUE(std::regex_search(session.output, report)) << session.output;
+}
+
+// The bundled demo never returns: headless, "g" then Ctrl+C brings the console back.
+TEST(RunControl, DemoAnimatesUntilCtrlC)
+{
+    ScratchFolder folder;
+    const Session session = interrupted_run_then_quit(folder, "demo", "g\n", 500);
+    EXPECT_EQ(session.exit_status, 0);
+    EXPECT_EQ(session.output.find("Instruction INCONNUE"), std::string::npos);
+    const std::vector<std::string> lines = file_lines(folder.path / "debug.txt");
+    ASSERT_EQ(lines.size(), 256u);
+    EXPECT_EQ(lines[0xCD], "205 (INT @) = 1");
+    EXPECT_EQ(lines[0xF3], "243 (REP/REPE) = 1");
+    EXPECT_NE(lines[0xAB], "171 (STOSW) = 0") << "the picture was drawn";
 }
 
 }  // namespace

@@ -109,5 +109,12 @@ inline void run_rows(const std::vector<InstructionRow>& rows)
         run_row(row);
 }
 
+// A word register of a state copy by its encoding (AX, CX, DX, BX, SP, BP, SI, DI).
+inline std::uint16_t* word_register_in(CpuState& s, unsigned field)
+{
+    std::uint16_t* const fields[8] = {&s.AX, &s.CX, &s.DX, &s.BX, &s.SP, &s.BP, &s.SI, &s.DI};
+    return fields[field];
+}
+
 // The linear address of an offset in the default data segment after reset.
 inline std::uint32_t ds_address(std::uint32_t offset) { return linear_address(LOAD_SEGMENT, offset); }

@@ -143,10 +143,10 @@ run_hotkey_checks() {
   press Escape
 }
 
-# After Escape: the program ends through the end sequence with the benchmark report.
+# check_report STATUS WHAT: the program ended (through WHAT) by the end sequence, with
+# the benchmark report.
 check_report() {
-  local status=$1
-  [ "$status" -eq 0 ] || fail "zembo ended with status $status"
-  transcript | grep -q 'Zembo Benchmark' || fail "no benchmark report after Escape"
-  echo "ok: Escape ends the program with the report"
+  [ "$1" -eq 0 ] || fail "zembo ended with status $1"
+  transcript | grep -q 'Zembo Benchmark' || fail "no benchmark report after $2"
+  echo "ok: $2 ends the program with the report"
 }

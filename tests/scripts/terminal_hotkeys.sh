@@ -33,12 +33,14 @@ trap 'exit 1' INT TERM
 cp "$ZEMBO_GUESTS/$GUEST.com" "$work/" || fail "no guest $GUEST.com"
 : >"$work/pane.log"
 
-# The pane waits until its output is recorded, then runs zembo with no display, so that
-# the terminal backend is chosen; the exit status is kept in a file.
+# The pane runs zembo twice with no display, so that the terminal backend is chosen, each
+# time once the test is ready for it; the exit statuses are kept in files.
 t new-session -d -s "$session" -x 100 -y 40 -c "$work" \
-  "tmux -L '$socket' wait-for start-zembo;
-   env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color timeout --foreground 150 '$ZEMBO_BINARY' $GUEST.com;
-   echo \$? >exit_status; sleep 60" || fail "tmux cannot start a session"
+  "for run in 1 2; do
+     tmux -L '$socket' wait-for start-zembo;
+     env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color timeout --foreground 150 '$ZEMBO_BINARY' $GUEST.com;
+     echo \$? >exit_status_\$run;
+   done; sleep 60" || fail "tmux cannot start a session"
 t pipe-pane -t "$session" -o "cat >>'$work/pane.log'"
 t wait-for -S start-zembo
 
@@ -97,8 +99,30 @@ extra_run_checks() {
   echo "ok: Ctrl+C stops the run"
 }
 
-has_exit_status() { [ -s "$work/exit_status" ]; }
+has_exit_status() { [ -s "$work/exit_status_$1" ]; }
+cursor_shown() { [ "$(t display-message -p -t "$session" '#{cursor_flag}')" = 1 ]; }
 
 run_hotkey_checks
-wait_until 20 'zembo to end' has_exit_status
-check_report "$(cat "$work/exit_status")"
+wait_until 20 'zembo to end' has_exit_status 1
+check_report "$(cat "$work/exit_status_1")" Escape
+terminal_is cooked || fail "the terminal is still raw after the program ended"
+cursor_shown || fail "the cursor is still hidden after the program ended"
+
+# A fatal signal during a free run: the terminal is given back, then the signal ends the
+# program as it would have.
+: >"$work/pane.log"
+picture_expected=1
+t wait-for -S start-zembo
+start_free_run
+cursor_shown && fail "the cursor shows over the picture"
+shell_pid=$(t display-message -p -t "$session" '#{pane_pid}')
+timeout_pid=$(pgrep -P "$shell_pid")
+zembo_pid=$(pgrep -P "$timeout_pid")
+[ -n "$zembo_pid" ] || fail "cannot find zembo's process"
+kill -TERM "$zembo_pid"
+wait_until 20 'zembo to end on SIGTERM' has_exit_status 2
+[ "$(cat "$work/exit_status_2")" -eq $((128 + 15)) ] ||
+  fail "zembo ended with status $(cat "$work/exit_status_2") on SIGTERM"
+wait_until 5 'the terminal to be given back' terminal_is cooked
+cursor_shown || fail "the cursor is still hidden after SIGTERM"
+echo "ok: SIGTERM gives the terminal back, then ends the program"

@@ -9,12 +9,14 @@ source "$here/hotkey_checks.bash"
 
 : "${ZEMBO_BINARY:?}" "${ZEMBO_GUESTS:?}"
 EXPECTED_BMP=$(dirname "$ZEMBO_BINARY")/tests/tools/window_picture_bmp
+X11_WINDOW=$(dirname "$ZEMBO_BINARY")/tests/tools/x11_window
 
 if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed, so no window can be opened here"
   exit 77
 fi
 command -v xdotool >/dev/null || fail "xdotool is not installed (make deps installs it)"
+[ -x "$X11_WINDOW" ] || fail "x11_window was not built (the X11 development files are missing)"
 
 work=$(mktemp -d)
 xvfb_pid=''
@@ -53,9 +55,23 @@ unset WAYLAND_DISPLAY
 cp "$ZEMBO_GUESTS/$GUEST.com" "$work/" || fail "no guest $GUEST.com"
 cd "$work" || fail "cannot enter the work folder"
 mkfifo console_input
-timeout 150 "$ZEMBO_BINARY" "$GUEST.com" <console_input >transcript 2>&1 &
-zembo_pid=$!
-exec 7>console_input
+
+# start_zembo: a new run of the guest, its console on the fifo and in the transcript.
+start_zembo() {
+  : >transcript
+  timeout 150 "$ZEMBO_BINARY" "$GUEST.com" <console_input >transcript 2>&1 &
+  zembo_pid=$!
+  exec 7>console_input
+  window=''
+}
+# end_of_zembo WHAT: the run ends (through WHAT) with the report.
+end_of_zembo() {
+  local status=0
+  wait "$zembo_pid" || status=$?
+  zembo_pid=''
+  exec 7>&-
+  check_report "$status" "$1"
+}
 
 transcript() { cat "$work/transcript"; }
 console_line() { printf '%s\n' "$1" >&7; }
@@ -81,8 +97,35 @@ press() {
   xdotool keyup "$1"
 }
 
+shows_picture() { "$X11_WINDOW" picture "$window" expected.bmp 2>picture_check; }
+expect_picture() {
+  local tries=50
+  until shows_picture; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "$1: $(cat picture_check)"
+    sleep 0.1
+  done
+  echo "ok: $1"
+}
+
+# At the console the window is a second screen that still shows the graphics window,
+# through the DAC colours, and keeps 4:3 in any shape.
+extra_run_checks() {
+  expect_picture 'the window shows the picture at the console'
+  xdotool windowmove --sync "$window" 0 0  # whole on the screen, where its pixels can be read
+  xdotool windowsize --sync "$window" 900 400
+  expect_picture 'a wide window shows the picture with bars left and right'
+  xdotool windowsize --sync "$window" 500 700
+  expect_picture 'a tall window shows the picture with bars above and below'
+}
+
+start_zembo
 run_hotkey_checks
-status=0
-wait "$zembo_pid" || status=$?
-zembo_pid=''
-check_report "$status"
+end_of_zembo Escape
+
+# The window's close button ends the program through the end sequence too.
+start_zembo
+start_free_run
+sleep 1.2  # a run of a second or more has a benchmark report
+"$X11_WINDOW" close "$window" || fail "cannot ask the window to close"
+end_of_zembo 'the close button'
