@@ -1,7 +1,5 @@
 #include "frontend/host_events.h"
 
-#include <cstring>
-
 #include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
 #include "frontend/run_loop.h"
@@ -23,9 +21,6 @@ std::uint64_t frame_periods_passed = 0;
 std::uint32_t periods_since_drawn = 0;
 // Set when the keys may have changed since the last poll found nothing to do.
 bool hotkeys_armed = false;
-
-// The headless backend shows nothing, so it draws and counts no frames.
-bool backend_shows_pictures() { return std::strcmp(host_backend().name(), "headless") != 0; }
 
 }  // namespace
 
@@ -65,7 +60,7 @@ bool present_frame_when_due(std::uint32_t now_ms)
     if (++periods_since_drawn < static_cast<std::uint32_t>(frame_skip) + 1u)
         return false;
     periods_since_drawn = 0;
-    if (adapter_mode() != AdapterMode::graphics || !backend_shows_pictures())
+    if (adapter_mode() != AdapterMode::graphics || !host_backend().shows_picture())
         return false;
     host_backend().present_frame();
     ++frame_count;

@@ -7,5 +7,5 @@
 inline std::uint64_t instruction_count = 0;
 // Frames drawn by the frame presenter (0 when headless).
 inline std::uint32_t frame_count = 0;
-// Every opcode handed to execute_instruction, by value.
-inline std::uint32_t opcode_counts[256];
+// Every opcode handed to execute_instruction, by value; 64 bits for the same reason.
+inline std::uint64_t opcode_counts[256];

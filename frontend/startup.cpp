@@ -53,7 +53,8 @@ bool load_guest()
         std::printf("ERREUR : Le fichier %s n'existe pas...\n", program_name.c_str());
         return false;
     }
-    const long length = file_length(file);
+    // A stream whose length cannot be taken (a pipe) loads nothing.
+    const long length = std::max(file_length(file), 0L);
     // A larger file would run past the end of the 1 MB memory.
     if (length > LARGEST_PROGRAM_SIZE) {
         std::fclose(file);
@@ -109,7 +110,7 @@ void wait_for_enter()
 void run_program(int argc, char** argv)
 {
     open_statistics_file();
-    std::fill(std::begin(opcode_counts), std::end(opcode_counts), 0u);
+    std::fill(std::begin(opcode_counts), std::end(opcode_counts), std::uint64_t{0});
 
     const CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
     apply_options(line);

@@ -19,8 +19,8 @@ void open_statistics_file()
 void write_statistics(std::FILE* file)
 {
     for (int k = 0; k < 256; ++k)
-        std::fprintf(file, "%d (%s) = %u\n", k, opcode_templates[k],
-                     static_cast<unsigned>(opcode_counts[k]));
+        std::fprintf(file, "%d (%s) = %llu\n", k, opcode_templates[k],
+                     static_cast<unsigned long long>(opcode_counts[k]));
 }
 
 void write_statistics_file()

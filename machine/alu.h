@@ -97,7 +97,7 @@ void alu_acc_imm()
 {
     const T s = fetch_immediate<T>();
     pass_instruction();
-    T& accumulator = register_at<T>(0);
+    T& accumulator = register_at<T>(reg::AX);  // AL or AX
     const T r = Op::apply(accumulator, s);
     if constexpr (Op::writes_result)
         accumulator = r;

@@ -20,6 +20,15 @@ concept OperandWidth = std::is_same_v<T, Byte> || std::is_same_v<T, Word>;
 template <OperandWidth T>
 constexpr unsigned width_bits = sizeof(T) * 8;
 
+// Register field values in Intel's encoding order, for the opcode map.
+namespace reg {
+enum : unsigned { AX, CX, DX, BX, SP, BP, SI, DI };
+enum : unsigned { AL, CL, DL, BL, AH, CH, DH, BH };
+}  // namespace reg
+namespace sreg {
+enum : unsigned { ES, CS, SS, DS };
+}  // namespace sreg
+
 // The register that an encoded field names, in the width of the operation.
 template <OperandWidth T>
 inline T& register_at(unsigned field)

@@ -128,7 +128,7 @@ inline void pusha()
     pass_instruction();
     const Word kept_sp = cpu.SP;
     for (unsigned r = 0; r < 8; ++r)
-        push_word(r == 4 ? kept_sp : register_at<Word>(r));
+        push_word(r == reg::SP ? kept_sp : register_at<Word>(r));
 }
 
 // Pops DI, SI, BP, a word that is read and dropped instead of SP, BX, DX, CX, AX.
@@ -137,7 +137,7 @@ inline void popa()
     pass_instruction();
     for (unsigned r = 8; r-- > 0;) {
         Word discarded;
-        pop_into(r == 4 ? discarded : register_at<Word>(r));
+        pop_into(r == reg::SP ? discarded : register_at<Word>(r));
     }
 }
 

@@ -23,6 +23,9 @@ public:
     // watched by the caller, not here.
     virtual void wait_events(int timeout_ms) = 0;
 
+    // Whether present_frame shows anything: frames are drawn and counted only then.
+    virtual bool shows_picture() const { return true; }
+
     // Shows vga_window through the DAC colours.
     virtual void present_frame() {}
 

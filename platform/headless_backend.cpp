@@ -10,6 +10,7 @@ namespace {
 class HeadlessBackend final : public Backend {
 public:
     const char* name() const override { return "headless"; }
+    bool shows_picture() const override { return false; }
     void poll_events() override {}
     void wait_events(int timeout_ms) override
     {

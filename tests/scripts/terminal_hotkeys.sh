@@ -2,7 +2,7 @@
 # The terminal backend end to end: with no display, zembo runs guests/window_picture.com
 # in a tmux pane; tmux types the keys as a terminal sends them (escape sequences for the
 # function keys), the picture is drawn with half blocks, and every hotkey is checked,
-# Ctrl+C too.
+# Ctrl+C too; the terminal is given back at the end and on a fatal signal.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

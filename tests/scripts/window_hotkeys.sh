@@ -74,12 +74,14 @@ end_of_zembo() {
 }
 
 transcript() { cat "$work/transcript"; }
+# xdotool's --sync waits for the X server's answer: never for ever.
+xdo() { timeout 10 xdotool "$@"; }
 console_line() { printf '%s\n' "$1" >&7; }
 
 window=''
-title() { xdotool getwindowname "$window" 2>/dev/null; }
+title() { xdo getwindowname "$window" 2>/dev/null; }
 find_window() {
-  window=$(xdotool search --name "^Zembo - $GUEST\\.com - " 2>/dev/null | head -n 1)
+  window=$(xdo search --name "^Zembo - $GUEST\\.com - " 2>/dev/null | head -n 1)
   [ -n "$window" ]
 }
 title_is() { [ "$(title)" = "Zembo - $GUEST.com - $1" ]; }
@@ -91,13 +93,13 @@ expect_state() {
 # Real key events through the X server's test extension, to the focused window; the key
 # is held briefly, as a person would.
 press() {
-  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-  xdotool keydown "$1"
+  xdo windowfocus --sync "$window" || fail "cannot focus the window"
+  xdo keydown "$1"
   sleep 0.05
-  xdotool keyup "$1"
+  xdo keyup "$1"
 }
 
-shows_picture() { "$X11_WINDOW" picture "$window" expected.bmp 2>picture_check; }
+shows_picture() { timeout 10 "$X11_WINDOW" picture "$window" expected.bmp 2>picture_check; }
 expect_picture() {
   local tries=50
   until shows_picture; do
@@ -112,10 +114,10 @@ expect_picture() {
 # through the DAC colours, and keeps 4:3 in any shape.
 extra_run_checks() {
   expect_picture 'the window shows the picture at the console'
-  xdotool windowmove --sync "$window" 0 0  # whole on the screen, where its pixels can be read
-  xdotool windowsize --sync "$window" 900 400
+  xdo windowmove --sync "$window" 0 0  # whole on the screen, where its pixels can be read
+  xdo windowsize --sync "$window" 900 400
   expect_picture 'a wide window shows the picture with bars left and right'
-  xdotool windowsize --sync "$window" 500 700
+  xdo windowsize --sync "$window" 500 700
   expect_picture 'a tall window shows the picture with bars above and below'
 }
 
@@ -123,9 +125,18 @@ start_zembo
 run_hotkey_checks
 end_of_zembo Escape
 
-# The window's close button ends the program through the end sequence too.
+# The mouse driver's pointer shows over the window from the guest's first graphics mode
+# on; a later mode entry (the guest restarted by Backspace) resets the driver, which
+# hides it, and does not show it again.
+pointer_is() { [ "$(timeout 10 "$X11_WINDOW" pointer "$window")" = "$1" ]; }
 start_zembo
 start_free_run
-sleep 1.2  # a run of a second or more has a benchmark report
-"$X11_WINDOW" close "$window" || fail "cannot ask the window to close"
+wait_until 10 'the pointer to show over the window' pointer_is shown
+press BackSpace
+wait_until 10 'the pointer to be hidden after the restart' pointer_is hidden
+echo "ok: the pointer shows at the first graphics mode, not after a later one"
+
+# The window's close button ends the program through the end sequence too.
+sleep 1  # a run of a second or more has a benchmark report
+timeout 10 "$X11_WINDOW" close "$window" || fail "cannot ask the window to close"
 end_of_zembo 'the close button'

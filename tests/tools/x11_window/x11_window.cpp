@@ -3,8 +3,11 @@
 //   x11_window picture WINDOW FILE    whether the window shows the screenshot FILE: the
 //                                     320 x 200 picture as a 4:3 letterboxed image with
 //                                     black bars, its 6-bit colours widened to 8 bits
+//   x11_window pointer WINDOW         prints "shown" or "hidden": the mouse pointer as it
+//                                     looks over the window's centre
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -127,13 +130,37 @@ int check_picture(Display* display, Window window, const char* path)
     return wrong == 0 ? 0 : 1;
 }
 
+int report_pointer(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return 2;
+    XWarpPointer(display, None, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+    XSync(display, False);
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+    if (cursor == nullptr) {
+        std::fprintf(stderr, "cannot read the pointer's image\n");
+        return 2;
+    }
+    // A hidden pointer is a cursor whose every pixel is transparent.
+    bool visible = false;
+    for (std::size_t i = 0; i < std::size_t{cursor->width} * cursor->height; ++i)
+        visible = visible || (cursor->pixels[i] >> 24) != 0;
+    XFree(cursor);
+    std::printf("%s\n", visible ? "shown" : "hidden");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (!((command == "close" && argc == 3) || (command == "picture" && argc == 4))) {
-        std::fprintf(stderr, "usage: %s close WINDOW | picture WINDOW SCREENSHOT.bmp\n", argv[0]);
+    if (!((command == "close" && argc == 3) || (command == "pointer" && argc == 3) ||
+          (command == "picture" && argc == 4))) {
+        std::fprintf(stderr,
+                     "usage: %s close WINDOW | pointer WINDOW | picture WINDOW SCREENSHOT.bmp\n",
+                     argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -142,8 +169,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
-    const int status =
-        command == "close" ? close_window(display, window) : check_picture(display, window, argv[3]);
+    const int status = command == "close"     ? close_window(display, window)
+                       : command == "pointer" ? report_pointer(display, window)
+                                              : check_picture(display, window, argv[3]);
     XCloseDisplay(display);
     return status;
 }
