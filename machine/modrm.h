@@ -111,36 +111,31 @@ inline std::uint32_t at(std::uint16_t segment, std::uint32_t offset)
     }
 }
 
+// The mod 1 and mod 2 forms: base and index plus an unsigned displacement.
+[[gnu::always_inline]] inline std::uint32_t displaced_address(unsigned rm, std::uint32_t disp)
+{
+    switch (rm) {
+    case 0: return at(cpu.DS, std::uint32_t{cpu.BX} + cpu.SI + disp);
+    case 1: return at(cpu.DS, std::uint32_t{cpu.BX} + cpu.DI + disp);
+    case 2: return at(cpu.SS, std::uint32_t{cpu.BP} + cpu.SI + disp);
+    case 3: return at(cpu.SS, std::uint32_t{cpu.BP} + cpu.DI + disp);
+    case 4: return at(cpu.DS, cpu.SI + disp);
+    case 5: return at(cpu.DS, cpu.DI + disp);
+    case 6: return at(cpu.SS, cpu.BP + disp);
+    default: return at(cpu.DS, cpu.BX + disp);
+    }
+}
+
 // disp8 is zero-extended here: 0xFE adds 254.
 [[gnu::always_inline]] inline std::uint32_t address_mod1(unsigned rm)
 {
-    const std::uint32_t disp8 = fetch_next_byte();
-    switch (rm) {
-    case 0: return at(cpu.DS, std::uint32_t{cpu.BX} + cpu.SI + disp8);
-    case 1: return at(cpu.DS, std::uint32_t{cpu.BX} + cpu.DI + disp8);
-    case 2: return at(cpu.SS, std::uint32_t{cpu.BP} + cpu.SI + disp8);
-    case 3: return at(cpu.SS, std::uint32_t{cpu.BP} + cpu.DI + disp8);
-    case 4: return at(cpu.DS, cpu.SI + disp8);
-    case 5: return at(cpu.DS, cpu.DI + disp8);
-    case 6: return at(cpu.SS, cpu.BP + disp8);
-    default: return at(cpu.DS, cpu.BX + disp8);
-    }
+    return displaced_address(rm, fetch_next_byte());
 }
 
 // disp16 is unsigned as well: 0xFEC0 adds 65,216.
 [[gnu::always_inline]] inline std::uint32_t address_mod2(unsigned rm)
 {
-    const std::uint32_t disp16 = fetch_next_word();
-    switch (rm) {
-    case 0: return at(cpu.DS, std::uint32_t{cpu.BX} + cpu.SI + disp16);
-    case 1: return at(cpu.DS, std::uint32_t{cpu.BX} + cpu.DI + disp16);
-    case 2: return at(cpu.SS, std::uint32_t{cpu.BP} + cpu.SI + disp16);
-    case 3: return at(cpu.SS, std::uint32_t{cpu.BP} + cpu.DI + disp16);
-    case 4: return at(cpu.DS, cpu.SI + disp16);
-    case 5: return at(cpu.DS, cpu.DI + disp16);
-    case 6: return at(cpu.SS, cpu.BP + disp16);
-    default: return at(cpu.DS, cpu.BX + disp16);
-    }
+    return displaced_address(rm, fetch_next_word());
 }
 
 // The r/m operand: where it lives and the value loaded from there before the operation.

@@ -19,11 +19,11 @@ session=zembo
 t() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   local status=$?
-  t kill-server 2>/dev/null
-  if [ "$status" -ne 0 ] && [ -f "$work/pane.log" ]; then
+  if [ "$status" -ne 0 ]; then
     echo "--- the pane at the end ---" >&2
-    cat "$work/screen" >&2 2>/dev/null
+    t capture-pane -p -t "$session" >&2 2>/dev/null
   fi
+  t kill-server 2>/dev/null
   rm -rf "$work"
   exit "$status"
 }
@@ -45,7 +45,7 @@ t pipe-pane -t "$session" -o "cat >>'$work/pane.log'"
 t wait-for -S start-zembo
 
 transcript() { cat "$work/pane.log"; }
-screen() { t capture-pane -p -t "$session" 2>/dev/null | tee "$work/screen"; }
+screen() { t capture-pane -p -t "$session" 2>/dev/null; }
 console_line() {
   [ -z "$1" ] || t send-keys -t "$session" -l "$1"
   t send-keys -t "$session" Enter

@@ -23,7 +23,7 @@ xvfb_pid=''
 zembo_pid=''
 cleanup() {
   local status=$?
-  exec 7>&- 2>/dev/null
+  exec 7>&-
   [ -n "$zembo_pid" ] && kill "$zembo_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
@@ -84,10 +84,14 @@ find_window() {
   window=$(xdo search --name "^Zembo - $GUEST\\.com - " 2>/dev/null | head -n 1)
   [ -n "$window" ]
 }
-title_is() { [ "$(title)" = "Zembo - $GUEST.com - $1" ]; }
 expect_state() {
   [ -n "$window" ] || wait_until 20 'the window to open' find_window
-  wait_until 10 "the window title to say $1" title_is "$1"
+  local tries=100
+  until [ "$(title)" = "Zembo - $GUEST.com - $1" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "the window's title is \"$(title)\", not the state $1"
+    sleep 0.1
+  done
 }
 
 # Real key events through the X server's test extension, to the focused window; the key
