@@ -40,9 +40,9 @@ void run_until_stop()
 {
     for (;;) {
         const std::uint8_t opcode = current_opcode();
-        ++opcode_counts[opcode];
         execute_instruction(opcode);
         ++instruction_count;
+        ++opcode_counts[opcode];
         if (stop_request != 0)
             break;
     }
