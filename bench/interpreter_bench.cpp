@@ -11,8 +11,8 @@
 #include <iterator>
 #include <vector>
 
-#include "frontend/run_flags.h"
-#include "frontend/run_stats.h"
+#include "platform/run_flags.h"
+#include "machine/run_stats.h"
 #include "machine/cpu_state.h"
 #include "machine/execute.h"
 #include "machine/memory.h"
@@ -38,14 +38,10 @@ void load_guest(const std::vector<std::uint8_t>& image)
 // Runs until the guest's RET asks for the stop.
 void run_until_stop()
 {
-    for (;;) {
-        const std::uint8_t opcode = current_opcode();
-        execute_instruction(opcode);
-        ++instruction_count;
-        ++opcode_counts[opcode];
-        if (stop_request != 0)
-            break;
-    }
+    forget_decoded_code();
+    while (stop_request == 0)
+        run_engine(4096);
+    sync_engine_counts();
 }
 
 double measured_instructions = 0;

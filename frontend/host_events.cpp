@@ -3,7 +3,7 @@
 #include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
 #include "frontend/run_loop.h"
-#include "frontend/run_stats.h"
+#include "machine/run_stats.h"
 #include "frontend/shutdown.h"
 #include "platform/backend.h"
 #include "platform/clock.h"

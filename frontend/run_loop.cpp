@@ -2,22 +2,28 @@
 
 #include "frontend/console.h"
 #include "frontend/host_events.h"
-#include "frontend/run_flags.h"
-#include "frontend/run_stats.h"
+#include "platform/run_flags.h"
+#include "machine/run_stats.h"
 #include "frontend/shutdown.h"
 #include "frontend/text_screen.h"
 #include "host/input/keyboard_handler.h"
 #include "machine/execute.h"
 #include "machine/memory.h"
+#include "machine/op_handlers.h"
 #include "platform/clock.h"
 
 namespace {
 
 HostState shown_state = HostState::debugger;
 
-// One guest instruction and its counts. The run steps are the emulator's inner loop:
-// they allocate nothing and print nothing unless a hotkey acts or the run stops.
-inline void execute_one_instruction()
+// free_run changes only at the console, so each kind of run has its own loop. The engine
+// runs whole decoded blocks until its budget of instructions is spent (then the hotkeys
+// and the host's events are attended to, see host_events.h) or the run stops; then the
+// stop checks, as after every instruction. An unknown instruction has cleared
+// run_active by then.
+// A run that starts with the end already asked for (a RET traced at the console) runs
+// one instruction, as every instruction is followed by the stop checks.
+void run_single_instruction()
 {
     const std::uint8_t opcode = current_opcode();
     execute_instruction(opcode);
@@ -25,15 +31,18 @@ inline void execute_one_instruction()
     ++opcode_counts[opcode];
 }
 
-// free_run changes only at the console, so each kind of run has its own loop. After
-// each instruction: the hotkeys and the host's events (see host_events.h), then the stop
-// checks. An unknown instruction has cleared run_active by then.
 template <bool ToTarget>
 void run_steps()
 {
+    if (stop_request) {
+        run_single_instruction();
+        end_sequence();
+    }
+    std::int64_t budget = instructions_until_attention;
     for (;;) {
-        execute_one_instruction();
-        test_host_attention();
+        run_engine(budget);
+        if (engine_budget <= 0)
+            attend_to_host();
         if (stop_request)
             end_sequence();
         if constexpr (ToTarget) {
@@ -45,11 +54,15 @@ void run_steps()
         }
         if (!run_active)
             return;
+        budget = engine_budget > 0 ? engine_budget : instructions_until_attention;
     }
 }
 
-void begin_run()
+void begin_run(std::uint32_t stop_ip)
 {
+    // Memory may have changed at the console, and a run to an offset splits blocks there.
+    forget_decoded_code();
+    set_engine_stop_ip(stop_ip);
     run_active = 1;
     show_host_state(HostState::running);
     start_run_clock(clock_ms());
@@ -69,6 +82,7 @@ void main_loop()
         // A free run stopped by an unknown instruction still has the handler in.
         if (keyboard_handler_installed)
             remove_keyboard_handler();
+        sync_engine_counts();
         console_step();
     }
 }
@@ -82,12 +96,12 @@ void start_free_run()
     }
     free_run = 1;
     messages_on = 0;
-    begin_run();
+    begin_run(NO_STOP_IP);
 }
 
 void start_run_to_target()
 {
-    begin_run();
+    begin_run(run_target);
 }
 
 void remove_keyboard_handler()

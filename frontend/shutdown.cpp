@@ -5,9 +5,10 @@
 
 #include "frontend/benchmark_report.h"
 #include "frontend/program_values.h"
-#include "frontend/run_flags.h"
+#include "platform/run_flags.h"
 #include "frontend/run_loop.h"
-#include "frontend/run_stats.h"
+#include "machine/execute.h"
+#include "machine/run_stats.h"
 #include "frontend/statistics_file.h"
 #include "frontend/text_screen.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@ void end_sequence()
 
 void shutdown()
 {
+    sync_engine_counts();
     if (keyboard_handler_installed)
         remove_keyboard_handler();
     if (start_ms_taken) {

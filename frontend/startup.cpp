@@ -12,7 +12,7 @@
 #include "frontend/joystick.h"
 #include "frontend/program_values.h"
 #include "frontend/run_loop.h"
-#include "frontend/run_stats.h"
+#include "machine/run_stats.h"
 #include "frontend/shutdown.h"
 #include "frontend/statistics_file.h"
 #include "frontend/text_screen.h"

@@ -1,7 +1,7 @@
 #include "frontend/statistics_file.h"
 
 #include "frontend/disasm/disasm_tables.h"
-#include "frontend/run_stats.h"
+#include "machine/run_stats.h"
 
 namespace {
 

@@ -1,30 +1,28 @@
 // The two-operand arithmetic and logic family: ADD, OR, ADC, SBB, AND, SUB, XOR, CMP
 // in the six forms of opcodes 00-3D and the immediate group 80, 81, 83.
 //
-// Handlers (the family's table of contents):
-//   alu_rm_reg<Op, T>    forms 0, 1   r/m, reg
-//   alu_reg_rm<Op, T>    forms 2, 3   reg, r/m
-//   alu_acc_imm<Op, T>   forms 4, 5   AL / AX, immediate
-//   alu_group<T, Imm>    80, 81, 83   r/m, immediate; the operation is ModRM reg
+// Decoders (the family's table of contents):
+//   decode_alu_rm_reg<Op, T>    forms 0, 1   r/m, reg
+//   decode_alu_reg_rm<Op, T>    forms 2, 3   reg, r/m
+//   decode_alu_acc_imm<Op, T>   forms 4, 5   AL / AX, immediate
+//   decode_alu_group<T, Imm>    80, 81, 83   r/m, immediate; the operation is ModRM reg
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "machine/decoding.h"
 #include "machine/flag_rules.h"
-#include "machine/modrm.h"
 
-// Each operation computes its result from (d, s) and stores its flags; writes_result
-// is false for CMP alone. ADC and SBB take the carry flag as it was before.
+// Each operation computes its result from (d, s) and sets its flags; writes_result is
+// false for CMP alone. ADC and SBB take the carry flag as it was before.
 template <bool WithCarry>
 struct Addition {
     static constexpr bool writes_result = true;
     template <OperandWidth T>
-    static T apply(T d, T s)
+    static T apply(Live& s, T d, T v)
     {
-        const Arithmetic<T> a = add(d, s, WithCarry ? cpu.CF : 0);
-        set_arithmetic_flags(a);
-        return a.result;
+        return add_setting_flags<T>(s, d, v, WithCarry ? (s.cf & 1) : 0);
     }
 };
 
@@ -32,11 +30,9 @@ template <bool WithBorrow, bool WritesResult>
 struct Subtraction {
     static constexpr bool writes_result = WritesResult;
     template <OperandWidth T>
-    static T apply(T d, T s)
+    static T apply(Live& s, T d, T v)
     {
-        const Arithmetic<T> a = subtract(d, s, WithBorrow ? cpu.CF : 0);
-        set_arithmetic_flags(a);
-        return a.result;
+        return subtract_setting_flags<T>(s, d, v, WithBorrow ? (s.cf & 1) : 0);
     }
 };
 
@@ -44,10 +40,10 @@ template <class BitOperation>
 struct Logic {
     static constexpr bool writes_result = true;
     template <OperandWidth T>
-    static T apply(T d, T s)
+    static T apply(Live& s, T d, T v)
     {
-        const T r = static_cast<T>(BitOperation{}(d, s));
-        set_logic_flags(r);
+        const T r = static_cast<T>(BitOperation{}(d, v));
+        set_logic_flags(s, r);
         return r;
     }
 };
@@ -61,78 +57,85 @@ using Or = Logic<std::bit_or<>>;
 using And = Logic<std::bit_and<>>;
 using Xor = Logic<std::bit_xor<>>;
 
-// The operation on an r/m destination; CMP leaves it alone.
-template <class Op, OperandWidth T>
-inline void apply_to_rm(const RmOperand<T>& destination, T s)
-{
-    const T r = Op::apply(destination.value, s);
-    if constexpr (Op::writes_result)
-        store_rm(destination, r);
-}
+// The operation on a destination form with a source form; CMP leaves it alone.
+template <class Operation, class Destination, class Source>
+struct Binary {
+    static void execute(const Op& op, Live& s)
+    {
+        using T = typename Destination::Value;
+        const auto at = Destination::locate(op, s);
+        const T d = Destination::read(at, op, s);
+        const T r = Operation::template apply<T>(s, d, source_value<Source>(op, s));
+        if constexpr (Operation::writes_result)
+            Destination::write(at, op, s, r);
+    }
+};
 
-template <class Op, OperandWidth T>
-void alu_rm_reg()
+template <class Operation, OperandWidth T>
+BlockEnd decode_alu_rm_reg(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const RmOperand<T> destination = load_rm<T>(m);
-    pass_instruction();
-    apply_to_rm<Op>(destination, register_at<T>(m.reg));
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<T>(c, m, op);
+    decode_reg<T>(m, op);
+    op.fn = with_rm<T>(rm, [&]<class Rm>() {
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Binary<Operation, Rm, R>>; });
+    });
+    return BlockEnd::no;
 }
 
 // A memory operand is only read here.
-template <class Op, OperandWidth T>
-void alu_reg_rm()
+template <class Operation, OperandWidth T>
+BlockEnd decode_alu_reg_rm(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const RmOperand<T> source = load_rm<T>(m);
-    pass_instruction();
-    T& destination = register_at<T>(m.reg);
-    const T r = Op::apply(destination, source.value);
-    if constexpr (Op::writes_result)
-        destination = r;
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<T>(c, m, op);
+    decode_reg<T>(m, op);
+    op.fn = with_rm<T>(rm, [&]<class Rm>() {
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Binary<Operation, R, Rm>>; });
+    });
+    return BlockEnd::no;
 }
 
-template <class Op, OperandWidth T>
-void alu_acc_imm()
+template <class Operation, OperandWidth T>
+BlockEnd decode_alu_acc_imm(DecodeCursor& c, Op& op)
 {
-    const T s = fetch_immediate<T>();
-    pass_instruction();
-    T& accumulator = register_at<T>(reg::AX);  // AL or AX
-    const T r = Op::apply(accumulator, s);
-    if constexpr (Op::writes_result)
-        accumulator = r;
+    op.imm = c.next_immediate<T>();
+    op.reg = 0;  // AL or AX
+    op.fn = handler_of<Binary<Operation, RegisterOperand<T, Field::reg>, ImmediateOperand<T>>>;
+    return BlockEnd::no;
 }
 
 // How the group's immediate is encoded.
 enum class Immediate { byte, word, sign_extended_byte };
 
 template <Immediate I>
-inline auto fetch_group_immediate()
+inline std::uint32_t next_group_immediate(DecodeCursor& c)
 {
     if constexpr (I == Immediate::byte)
-        return fetch_next_byte();
+        return c.next();
     else if constexpr (I == Immediate::word)
-        return fetch_next_word();
+        return c.next_word();
     else  // 0x80-0xFF become 0xFF80-0xFFFF
-        return static_cast<Word>(static_cast<std::int16_t>(static_cast<std::int8_t>(fetch_next_byte())));
+        return static_cast<Word>(static_cast<std::int16_t>(static_cast<std::int8_t>(c.next())));
+}
+
+template <class Operation, OperandWidth T>
+inline Handler group_handler(const RmForm& rm)
+{
+    return with_rm<T>(rm, []<class Rm>() { return handler_of<Binary<Operation, Rm, ImmediateOperand<T>>>; });
 }
 
 // The immediate follows the displacement.
 template <OperandWidth T, Immediate I>
-void alu_group()
+BlockEnd decode_alu_group(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const RmOperand<T> destination = load_rm<T>(m);
-    const T s = fetch_group_immediate<I>();
-    pass_instruction();
-    switch (m.reg) {
-    case 0: apply_to_rm<Add>(destination, s); break;
-    case 1: apply_to_rm<Or>(destination, s); break;
-    case 2: apply_to_rm<Adc>(destination, s); break;
-    case 3: apply_to_rm<Sbb>(destination, s); break;
-    case 4: apply_to_rm<And>(destination, s); break;
-    case 5: apply_to_rm<Sub>(destination, s); break;
-    case 6: apply_to_rm<Xor>(destination, s); break;
-    default: apply_to_rm<Cmp>(destination, s); break;
-    }
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<T>(c, m, op);
+    op.imm = next_group_immediate<I>(c);
+    constexpr Handler (*by_reg[8])(const RmForm&) = {
+        group_handler<Add, T>, group_handler<Or, T>,  group_handler<Adc, T>, group_handler<Sbb, T>,
+        group_handler<And, T>, group_handler<Sub, T>, group_handler<Xor, T>, group_handler<Cmp, T>,
+    };
+    op.fn = by_reg[m.reg](rm);
+    return BlockEnd::no;
 }

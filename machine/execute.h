@@ -1,13 +1,26 @@
-// The interpreter's single entry: one call executes the one instruction whose opcode
-// the caller read at CS:IP (IP still on it).
+// The engine's entries: runs of decoded blocks for the run loop, and one instruction at
+// a time for the console and the tests.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-using InstructionHandler = void (*)();
+// Executes the one instruction whose opcode the caller read at CS:IP (IP still on it),
+// decoded afresh from guest memory, with the register file in and out. The caller counts it.
+void execute_instruction(std::uint8_t opcode);
 
-// The opcode map: one straight-line handler per opcode value.
-extern const std::array<InstructionHandler, 256> instruction_handlers;
+// Runs the guest from CS:IP through decoded blocks until about `budget` instructions
+// have run (whole blocks), or the run stops (RET, an unknown opcode, a zero divisor),
+// or the next instruction is at the run's stop IP. The register file is exact on return;
+// the counts are exact after sync_engine_counts.
+void run_engine(std::int64_t budget);
 
-inline void execute_instruction(std::uint8_t opcode) { instruction_handlers[opcode](); }
+// Folds the executions of decoded blocks into instruction_count and opcode_counts.
+void sync_engine_counts();
+
+// Guest memory changed outside the guest (a load, a snapshot, the console): every
+// decoded block is dropped, after its counts are folded in.
+void forget_decoded_code();
+
+// The IP at which a "run" stops (none when NO_STOP_IP); decoded code that was split for
+// another one is dropped.
+void set_engine_stop_ip(std::uint32_t ip);

@@ -1,93 +1,118 @@
-// How the arithmetic and logic operations compute their result and flags. The pure
-// functions work on (d, s, carry in); the set_* functions store the flag bytes right
-// after the operation. OF is never computed for the add and subtract family.
+// How the arithmetic and logic operations compute their result and flags. Each rule
+// computes the result from (d, s, carry in) and leaves the flags in the lazy words of
+// the live state (see live_state.h); they are worked out only when read. OF is never
+// computed for the add and subtract family: it keeps its value.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
-#include "machine/cpu_state.h"
-#include "machine/modrm.h"
-
-// An arithmetic result and the two carries taken from the wide intermediate result w.
-template <OperandWidth T>
-struct Arithmetic {
-    T result;
-    std::uint8_t carry;      // bit n of w: carry out, or borrow
-    std::uint8_t auxiliary;  // bit 4 of (d XOR s XOR w): carry or borrow between bits 3 and 4
-};
+#include "machine/live_state.h"
+#include "machine/operands.h"
 
 template <OperandWidth T>
-constexpr Arithmetic<T> arithmetic_from(std::uint32_t d, std::uint32_t s, std::uint32_t w)
+constexpr std::int64_t sign_extended(T r)
 {
-    return {static_cast<T>(w), static_cast<std::uint8_t>((w >> width_bits<T>) & 1),
-            static_cast<std::uint8_t>(((d ^ s ^ w) >> 4) & 1)};
-}
-
-// w = d + s + carry_in, wider than the operand so the carry out is bit n.
-template <OperandWidth T>
-constexpr Arithmetic<T> add(T d, T s, std::uint32_t carry_in)
-{
-    return arithmetic_from<T>(d, s, std::uint32_t{d} + s + carry_in);
-}
-
-// w = d - s - borrow_in modulo 2^32: a negative difference sets every bit above n.
-// The incoming borrow enters w only, not the AF expression by itself.
-template <OperandWidth T>
-constexpr Arithmetic<T> subtract(T d, T s, std::uint32_t borrow_in)
-{
-    return arithmetic_from<T>(d, s, std::uint32_t{d} - s - borrow_in);
+    return static_cast<std::make_signed_t<T>>(r);
 }
 
 template <OperandWidth T>
-constexpr std::uint8_t sign_of(T r)
-{
-    return static_cast<std::uint8_t>(r >> (width_bits<T> - 1));
-}
+constexpr unsigned carry_shift = lazy::CARRY_BIT - width_bits<T>;
 
 template <OperandWidth T>
-constexpr std::uint8_t is_zero(T r)
+constexpr std::uint64_t width_code = std::uint64_t{sizeof(T) == 1 ? 1u : 2u} << lazy::WIDTH_SHIFT;
+
+// The carry vector d ^ s ^ w of a wide result w: bit k is the carry (or borrow) into
+// bit k. It gives AF (bit 4) and, on a real CPU, OF.
+template <OperandWidth T>
+inline std::uint64_t carry_vector(std::uint64_t d, std::uint64_t s, std::uint64_t w)
 {
-    return r == 0 ? 1 : 0;
+    return (((d ^ s ^ w) << carry_shift<T>)&lazy::CARRY_MASK) | width_code<T>;
 }
 
-// PF looks at the low 8 bits only, also in word operations.
+// SF, ZF and PF: the flags every operation here takes from its result. PF looks at the
+// low 8 bits only, also in word operations.
 template <OperandWidth T>
-inline std::uint8_t parity_of(T r)
+inline void set_result(Live& s, T r)
 {
-    return parity_table[static_cast<std::uint8_t>(r)];
+    s.res = static_cast<std::uint64_t>(sign_extended(r));
 }
 
-// SF, ZF and PF: the flags every operation here takes from its result.
+// ADD and ADC: w = d + s + carry in, wider than the operand so the carry out is bit n.
 template <OperandWidth T>
-inline void set_result_flags(T r)
+inline T add_setting_flags(Live& s, T d, T v, std::uint64_t carry_in)
 {
-    cpu.SF = sign_of(r);
-    cpu.ZF = is_zero(r);
-    cpu.PF = parity_of(r);
+    const std::uint64_t w = std::uint64_t{d} + v + carry_in;
+    set_result(s, static_cast<T>(w));
+    s.cf = w >> width_bits<T>;
+    s.cc = carry_vector<T>(d, v, w) | (s.cc & lazy::SUBSET_OF);
+    return static_cast<T>(w);
 }
 
-// ADD, ADC, SUB, SBB, CMP, NEG: OF keeps its value.
+// SUB, SBB, CMP and NEG: w = d - s - borrow in, modulo 2^64; a negative difference sets
+// every bit above n.
 template <OperandWidth T>
-inline void set_arithmetic_flags(const Arithmetic<T>& a)
+inline T subtract_setting_flags(Live& s, T d, T v, std::uint64_t borrow_in)
 {
-    cpu.CF = a.carry;
-    cpu.AF = a.auxiliary;
-    set_result_flags(a.result);
+    const std::uint64_t w = std::uint64_t{d} - v - borrow_in;
+    set_result(s, static_cast<T>(w));
+    s.cf = (w >> width_bits<T>)&1;
+    s.cc = carry_vector<T>(d, v, w) | (s.cc & lazy::SUBSET_OF);
+    return static_cast<T>(w);
 }
 
 // INC and DEC: like ADD 1 and SUB 1, but CF and OF keep their values.
-template <OperandWidth T>
-inline void set_step_flags(const Arithmetic<T>& a)
+template <OperandWidth T, bool Increment>
+inline T step_setting_flags(Live& s, T d)
 {
-    cpu.AF = a.auxiliary;
-    set_result_flags(a.result);
+    const std::uint64_t w = Increment ? std::uint64_t{d} + 1 : std::uint64_t{d} - 1;
+    set_result(s, static_cast<T>(w));
+    s.cc = carry_vector<T>(d, 1, w) | (s.cc & lazy::SUBSET_OF);
+    return static_cast<T>(w);
 }
 
 // OR, AND, XOR, TEST: no carry and no overflow; AF keeps its value.
 template <OperandWidth T>
-inline void set_logic_flags(T r)
+inline void set_logic_flags(Live& s, T r)
 {
-    cpu.CF = 0;
-    cpu.OF = 0;
-    set_result_flags(r);
+    set_result(s, r);
+    s.cf = 0;
+    s.cc &= lazy::AF_ONLY;
+}
+
+// CF and OF together, the other flags untouched (the subset's full-product MUL).
+inline void set_carry_and_overflow(Live& s, bool value)
+{
+    s.cf = value ? 1 : 0;
+    s.cc = (s.cc & ~lazy::SUBSET_OF) | (value ? lazy::SUBSET_OF : 0);
+}
+
+// The sixteen conditions of 70-7F, in opcode order. A flag counts as set when non-zero.
+enum class Cond { O, NO, B, NB, Z, NZ, BE, NBE, S, NS, P, NP, L, NL, LE, NLE };
+
+template <Cond C>
+inline bool condition_holds(const Live& s)
+{
+    const bool zero = static_cast<std::uint32_t>(s.res) == 0;
+    const bool carry = (s.cf & 1) != 0;
+    const bool signed_less = sign_flag(s) != overflow_flag(s);
+    switch (C) {
+    case Cond::O: return overflow_flag(s) != 0;
+    case Cond::NO: return overflow_flag(s) == 0;
+    case Cond::B: return carry;
+    case Cond::NB: return !carry;
+    case Cond::Z: return zero;
+    case Cond::NZ: return !zero;
+    case Cond::BE: return carry || zero;
+    case Cond::NBE: return !carry && !zero;
+    case Cond::S: return sign_flag(s) != 0;
+    case Cond::NS: return sign_flag(s) == 0;
+    case Cond::P: return parity_flag(s) != 0;
+    case Cond::NP: return parity_flag(s) == 0;
+    case Cond::L: return signed_less;
+    case Cond::NL: return !signed_less;
+    case Cond::LE: return zero || signed_less;
+    case Cond::NLE: return !zero && !signed_less;
+    }
+    return false;
 }

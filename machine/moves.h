@@ -1,206 +1,330 @@
 // Moves, the stack, the conditional jumps and the flag instructions. None of them
 // changes a flag apart from CMC, CLI, STI, CLD and STD.
 //
-// Handlers (the family's table of contents):
-//   mov_rm_reg<T>, mov_reg_rm<T>   88-8B
-//   mov_rm_sreg, mov_sreg_rm       8C, 8E
-//   xchg_rm_reg                    86
-//   mov_reg_imm<T, R>              B0-BF
-//   push_register<R>, pop_register<R>            50-5F
-//   push_segment<S>, pop_segment<S>              06 0E 16 1E, 07 17 1F
-//   pusha, popa, push_immediate<I>               60, 61, 68, 6A
-//   jump_if<C>                     70-7F
-//   nop, ret, cmc, set_flag<F, V>  90, C3, F5, FA-FD
+// Decoders (the family's table of contents):
+//   decode_mov_rm_reg<T>, decode_mov_reg_rm<T>   88-8B
+//   decode_mov_rm_sreg, decode_mov_sreg_rm       8C, 8E
+//   decode_xchg_rm_reg                           86
+//   decode_mov_reg_imm<T, R>                     B0-BF
+//   decode_push_register<R>, decode_pop_register<R>    50-5F
+//   decode_push_segment<S>, decode_pop_segment<S>      06 0E 16 1E, 07 17 1F
+//   decode_pusha, decode_popa, decode_push_immediate<T> 60, 61, 68, 6A
+//   decode_jump_if<C>                            70-7F
+//   decode_nop, decode_ret, decode_cmc, decode_set_flag<F, V>   90, C3, F5, FA-FD
 #pragma once
 
 #include <cstdint>
 
-#include "frontend/run_flags.h"
-#include "machine/modrm.h"
+#include "platform/run_flags.h"
+#include "machine/decoding.h"
+#include "machine/flag_rules.h"
+
+template <class Destination, class Source>
+struct Move {
+    static void execute(const Op& op, Live& s)
+    {
+        const auto at = Destination::locate(op, s);
+        Destination::write(at, op, s, source_value<Source>(op, s));
+    }
+};
 
 template <OperandWidth T>
-void mov_rm_reg()
+BlockEnd decode_mov_rm_reg(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const RmOperand<T> destination = load_rm<T>(m);
-    pass_instruction();
-    store_rm(destination, register_at<T>(m.reg));
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<T>(c, m, op);
+    decode_reg<T>(m, op);
+    op.fn = with_rm<T>(rm, [&]<class Rm>() {
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Move<Rm, R>>; });
+    });
+    return BlockEnd::no;
 }
 
 template <OperandWidth T>
-void mov_reg_rm()
+BlockEnd decode_mov_reg_rm(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const T value = load_rm<T>(m).value;
-    pass_instruction();
-    register_at<T>(m.reg) = value;
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<T>(c, m, op);
+    decode_reg<T>(m, op);
+    op.fn = with_rm<T>(rm, [&]<class Rm>() {
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Move<R, Rm>>; });
+    });
+    return BlockEnd::no;
 }
 
 // reg 4-7 name the same segment registers as 0-3, as on an 8086.
 inline std::uint16_t& segment_at(unsigned field) { return *segment_registers[field & 3]; }
 
-inline void mov_rm_sreg()
+// A segment register as an operand form; op.imm holds its number.
+struct SegmentOperand {
+    using Value = Word;
+    struct Location {};
+    static constexpr bool in_memory = false;
+    static Location locate(const Op&, const Live&) { return {}; }
+    static Word read(Location, const Op& op, const Live&) { return segment_at(op.imm); }
+    static void write(Location, const Op& op, Live&, Word v) { segment_at(op.imm) = v; }
+};
+
+inline BlockEnd decode_mov_rm_sreg(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const RmOperand<Word> destination = load_rm<Word>(m);
-    pass_instruction();
-    store_rm(destination, segment_at(m.reg));
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<Word>(c, m, op);
+    op.imm = m.reg & 3;
+    op.fn = with_rm<Word>(rm, []<class Rm>() { return handler_of<Move<Rm, SegmentOperand>>; });
+    return BlockEnd::no;
 }
 
-// A load of CS goes on at the new CS with the advanced IP.
-inline void mov_sreg_rm()
+// A load of CS goes on at the new CS with the advanced IP: the engine leaves to find it.
+template <class Source>
+struct LoadCodeSegment {
+    static Flow execute(const Op& op, Live& s)
+    {
+        cpu.CS = source_value<Source>(op, s);
+        return Flow::leave_after;
+    }
+};
+
+inline BlockEnd decode_mov_sreg_rm(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const Word value = load_rm<Word>(m).value;
-    pass_instruction();
-    segment_at(m.reg) = value;
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<Word>(c, m, op);
+    op.imm = m.reg & 3;
+    if (op.imm == sreg::CS) {
+        op.fn = with_rm<Word>(rm, []<class Rm>() { return handler_of<LoadCodeSegment<Rm>>; });
+        return BlockEnd::yes;
+    }
+    op.fn = with_rm<Word>(rm, []<class Rm>() { return handler_of<Move<SegmentOperand, Rm>>; });
+    return BlockEnd::no;
 }
 
 // The r/m byte is loaded first, then the register goes to the r/m place, then the old
 // r/m byte to the register.
-inline void xchg_rm_reg()
+template <class Rm, class R>
+struct Exchange {
+    static void execute(const Op& op, Live& s)
+    {
+        const auto at = Rm::locate(op, s);
+        const Byte old = Rm::read(at, op, s);
+        Rm::write(at, op, s, R::read({}, op, s));
+        R::write({}, op, s, old);
+    }
+};
+
+inline BlockEnd decode_xchg_rm_reg(DecodeCursor& c, Op& op)
 {
-    const ModRM m = fetch_modrm();
-    const RmOperand<Byte> operand = load_rm<Byte>(m);
-    pass_instruction();
-    Byte& r = register_at<Byte>(m.reg);
-    store_rm(operand, r);
-    r = operand.value;
+    const ModRM m = split_modrm(c.next());
+    const RmForm rm = decode_rm<Byte>(c, m, op);
+    decode_reg<Byte>(m, op);
+    op.fn = with_rm<Byte>(rm, []<class Rm>() { return handler_of<Exchange<Rm, RegisterOperand<Byte, Field::reg>>>; });
+    return BlockEnd::no;
 }
 
 template <OperandWidth T, unsigned R>
-void mov_reg_imm()
+BlockEnd decode_mov_reg_imm(DecodeCursor& c, Op& op)
 {
-    const T value = fetch_immediate<T>();
-    pass_instruction();
-    register_at<T>(R) = value;
+    op.imm = c.next_immediate<T>();
+    op.reg = register_shift<T>(R);
+    constexpr bool high = std::is_same_v<T, Word> && word_register_is_high(R);
+    op.fn = handler_of<Move<RegisterOperand<T, Field::reg, high>, ImmediateOperand<T>>>;
+    return BlockEnd::no;
 }
 
-inline std::uint32_t stack_top() { return linear_address(cpu.SS, cpu.SP); }
+// ---- The stack --------------------------------------------------------------------
 
-inline void push_word(Word value)
+inline std::uint32_t stack_top(const Live& s) { return linear_address(cpu.SS, word_register<reg::SP>(s)); }
+
+inline void push_word(Live& s, Word value)
 {
-    cpu.SP = static_cast<Word>(cpu.SP - 2);
-    write_word(stack_top(), value);
+    set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - 2));
+    store_guest_word(stack_top(s), value);
+}
+
+// The word is read at the old SS:SP before SP rises.
+inline Word pop_word(Live& s)
+{
+    const Word value = load_guest_word(stack_top(s));
+    set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
+    return value;
 }
 
 // The value is taken after SP moves: PUSH SP stores the decremented SP, as an 8086 does.
 template <unsigned R>
-void push_register()
-{
-    pass_instruction();
-    cpu.SP = static_cast<Word>(cpu.SP - 2);
-    write_word(stack_top(), register_at<Word>(R));
-}
+struct PushRegister {
+    static void execute(const Op&, Live& s)
+    {
+        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - 2));
+        store_guest_word(stack_top(s), word_register<R>(s));
+    }
+};
 
-// The word is read at the old SS:SP and stored before SP rises, so POP SS reads with the
-// old SS and POP SP ends two above the popped word (an 8086 leaves SP equal to it).
-inline void pop_into(Word& destination)
+// The popped word is stored before SP rises, so POP SP ends two above the popped word
+// (an 8086 leaves SP equal to it).
+template <unsigned R>
+struct PopRegister {
+    static void execute(const Op&, Live& s)
+    {
+        set_word_register<R>(s, load_guest_word(stack_top(s)));
+        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
+    }
+};
+
+template <unsigned R>
+BlockEnd decode_push_register(DecodeCursor&, Op& op)
 {
-    destination = read_word(stack_top());
-    cpu.SP = static_cast<Word>(cpu.SP + 2);
+    op.fn = handler_of<PushRegister<R>>;
+    return BlockEnd::no;
 }
 
 template <unsigned R>
-void pop_register()
+BlockEnd decode_pop_register(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    pop_into(register_at<Word>(R));
+    op.fn = handler_of<PopRegister<R>>;
+    return BlockEnd::no;
 }
 
 template <unsigned S>
-void push_segment()
+struct PushSegment {
+    static void execute(const Op&, Live& s) { push_word(s, segment_at(S)); }
+};
+
+// POP SS reads with the old SS.
+template <unsigned S>
+struct PopSegment {
+    static void execute(const Op&, Live& s)
+    {
+        const Word value = load_guest_word(stack_top(s));
+        segment_at(S) = value;
+        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
+    }
+};
+
+template <unsigned S>
+BlockEnd decode_push_segment(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    push_word(segment_at(S));
+    op.fn = handler_of<PushSegment<S>>;
+    return BlockEnd::no;
 }
 
 template <unsigned S>
-void pop_segment()
+BlockEnd decode_pop_segment(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    pop_into(segment_at(S));
+    op.fn = handler_of<PopSegment<S>>;
+    return BlockEnd::no;
 }
 
 // Pushes AX, CX, DX, BX, the SP from before, BP, SI, DI: DI ends lowest.
-inline void pusha()
-{
-    pass_instruction();
-    const Word kept_sp = cpu.SP;
-    for (unsigned r = 0; r < 8; ++r)
-        push_word(r == reg::SP ? kept_sp : register_at<Word>(r));
-}
+struct PushAll {
+    static void execute(const Op&, Live& s)
+    {
+        const Word kept_sp = word_register<reg::SP>(s);
+        const Word values[8] = {word_register<reg::AX>(s), word_register<reg::CX>(s), word_register<reg::DX>(s),
+                                word_register<reg::BX>(s), kept_sp,                   word_register<reg::BP>(s),
+                                word_register<reg::SI>(s), word_register<reg::DI>(s)};
+        for (Word v : values)
+            push_word(s, v);
+    }
+};
 
 // Pops DI, SI, BP, a word that is read and dropped instead of SP, BX, DX, CX, AX.
-inline void popa()
-{
-    pass_instruction();
-    for (unsigned r = 8; r-- > 0;) {
-        Word discarded;
-        pop_into(r == reg::SP ? discarded : register_at<Word>(r));
+struct PopAll {
+    static void execute(const Op&, Live& s)
+    {
+        set_word_register<reg::DI>(s, pop_word(s));
+        set_word_register<reg::SI>(s, pop_word(s));
+        set_word_register<reg::BP>(s, pop_word(s));
+        pop_word(s);
+        set_word_register<reg::BX>(s, pop_word(s));
+        set_word_register<reg::DX>(s, pop_word(s));
+        set_word_register<reg::CX>(s, pop_word(s));
+        set_word_register<reg::AX>(s, pop_word(s));
     }
+};
+
+inline BlockEnd decode_pusha(DecodeCursor&, Op& op)
+{
+    op.fn = handler_of<PushAll>;
+    return BlockEnd::no;
 }
+
+inline BlockEnd decode_popa(DecodeCursor&, Op& op)
+{
+    op.fn = handler_of<PopAll>;
+    return BlockEnd::no;
+}
+
+struct PushImmediate {
+    static void execute(const Op& op, Live& s) { push_word(s, static_cast<Word>(op.imm)); }
+};
 
 // PUSH imm8 pushes the byte with a high byte of 0: 0x80 becomes 0x0080, not 0xFF80.
 template <OperandWidth T>
-void push_immediate()
+BlockEnd decode_push_immediate(DecodeCursor& c, Op& op)
 {
-    const T value = fetch_immediate<T>();
-    pass_instruction();
-    push_word(value);
+    op.imm = c.next_immediate<T>();
+    op.fn = handler_of<PushImmediate>;
+    return BlockEnd::no;
 }
 
-// The sixteen conditions of 70-7F, in opcode order. A flag counts as set when non-zero.
-enum class Cond { O, NO, B, NB, Z, NZ, BE, NBE, S, NS, P, NP, L, NL, LE, NLE };
+// ---- Jumps and flags --------------------------------------------------------------
 
 template <Cond C>
-inline bool condition_holds()
+void jump_if(ZEMBO_OP_PARAMS)
 {
-    const bool signed_less = (cpu.SF != 0) != (cpu.OF != 0);
-    switch (C) {
-    case Cond::O: return cpu.OF != 0;
-    case Cond::NO: return cpu.OF == 0;
-    case Cond::B: return cpu.CF != 0;
-    case Cond::NB: return cpu.CF == 0;
-    case Cond::Z: return cpu.ZF != 0;
-    case Cond::NZ: return cpu.ZF == 0;
-    case Cond::BE: return cpu.CF != 0 || cpu.ZF != 0;
-    case Cond::NBE: return cpu.CF == 0 && cpu.ZF == 0;
-    case Cond::S: return cpu.SF != 0;
-    case Cond::NS: return cpu.SF == 0;
-    case Cond::P: return cpu.PF != 0;
-    case Cond::NP: return cpu.PF == 0;
-    case Cond::L: return signed_less;
-    case Cond::NL: return !signed_less;
-    case Cond::LE: return cpu.ZF != 0 || signed_less;
-    case Cond::NLE: return cpu.ZF == 0 && !signed_less;
-    }
-    return false;
+    if (condition_holds<C>(Live{lo, hi, res, cc, cf}))
+        ZEMBO_MUSTTAIL return follow_link<1>(op, lo, hi, res, cc, cf);
+    ZEMBO_MUSTTAIL return follow_link<0>(op, lo, hi, res, cc, cf);
 }
 
 // The target is the next instruction plus the sign-extended displacement, within CS.
 template <Cond C>
-void jump_if()
+BlockEnd decode_jump_if(DecodeCursor& c, Op& op)
 {
-    const auto displacement = static_cast<std::int8_t>(fetch_next_byte());
-    cpu.IP = static_cast<Word>(cpu.IP + 1 + (condition_holds<C>() ? displacement : 0));
+    const auto displacement = static_cast<std::int8_t>(c.next());
+    op.disp = static_cast<Word>(c.pos + displacement);
+    op.fn = &jump_if<C>;
+    return BlockEnd::yes;
 }
 
-inline void nop() { pass_instruction(); }
+inline BlockEnd decode_nop(DecodeCursor&, Op& op)
+{
+    op.fn = handler_of<NoOperation>;
+    return BlockEnd::no;
+}
 
 // Not a return: it ends the emulation. IP, SP and memory stay as they are.
-inline void ret() { stop_request = 1; }
+struct EndEmulation {
+    static Flow execute(const Op&, Live&)
+    {
+        stop_request = 1;
+        return Flow::stop_here;
+    }
+};
 
-inline void cmc()
+inline BlockEnd decode_ret(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    cpu.CF = cpu.CF != 0 ? 0 : 1;
+    op.fn = handler_of<EndEmulation>;
+    return BlockEnd::yes;
+}
+
+struct ComplementCarry {
+    static void execute(const Op&, Live& s) { s.cf = (s.cf & 1) ^ 1; }
+};
+
+inline BlockEnd decode_cmc(DecodeCursor&, Op& op)
+{
+    op.fn = handler_of<ComplementCarry>;
+    return BlockEnd::no;
 }
 
 // CLI, STI, CLD, STD.
 template <std::uint8_t CpuState::*Flag, std::uint8_t Value>
-void set_flag()
+struct SetFlag {
+    static void execute(const Op&, Live&) { cpu.*Flag = Value; }
+};
+
+template <std::uint8_t CpuState::*Flag, std::uint8_t Value>
+BlockEnd decode_set_flag(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    cpu.*Flag = Value;
+    op.fn = handler_of<SetFlag<Flag, Value>>;
+    return BlockEnd::no;
 }

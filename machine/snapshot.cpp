@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/execute.h"
 #include "machine/memory.h"
 #include "platform/file_replace.h"
 
@@ -50,6 +51,7 @@ void load_snapshot(const std::string& path)
 
     // Straight into guest memory, past the display mirror: the screen keeps its picture.
     std::memcpy(guest_memory, bytes.data(), GUEST_MEMORY_SIZE);
+    forget_decoded_code();
     const std::uint8_t* block = bytes.data() + GUEST_MEMORY_SIZE;
     for (std::size_t n = 0; n < std::size(snapshot_registers); ++n)
         cpu.*snapshot_registers[n] = static_cast<std::uint16_t>(block[2 * n] | (block[2 * n + 1] << 8));

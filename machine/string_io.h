@@ -2,16 +2,16 @@
 // screen and asks for a video mode. Only the DAC ports pass through; every other port
 // and every other interrupt is accepted and ignored.
 //
-// Handlers (the family's table of contents):
-//   outsb, rep, stosw        6E, F3, AB
-//   out_dx<T>, in_al_imm     EE, EF, E4
-//   int_imm                  CD
+// Decoders (the family's table of contents):
+//   decode_outsb, decode_rep, decode_stosw   6E, F3, AB
+//   decode_out_dx<T>, decode_in_al_imm       EE, EF, E4
+//   decode_int_imm                           CD
 #pragma once
 
 #include <cstdint>
 
 #include "host/video/display_modes.h"
-#include "machine/modrm.h"
+#include "machine/decoding.h"
 #include "platform/ports.h"
 
 constexpr std::uint16_t DAC_READ_INDEX_PORT = 0x3C7;
@@ -43,54 +43,86 @@ inline Word string_step(Word index)
     return static_cast<Word>(cpu.DF != 0 ? index - sizeof(T) : index + sizeof(T));
 }
 
-inline void output_string_byte()
+inline void output_string_byte(Live& s)
 {
-    port_write_byte(cpu.DX, read_byte(linear_address(cpu.DS, cpu.SI)));
-    cpu.SI = string_step<Byte>(cpu.SI);
+    const Word si = word_register<reg::SI>(s);
+    port_write_byte(word_register<reg::DX>(s), load_guest<Byte>(linear_address(cpu.DS, si)));
+    set_word_register<reg::SI>(s, string_step<Byte>(si));
 }
 
-inline void outsb()
+struct OutputString {
+    static void execute(const Op&, Live& s) { output_string_byte(s); }
+};
+
+// REP repeats OUTSB only, the whole count inside this one instruction.
+struct RepeatOutputString {
+    static void execute(const Op&, Live& s)
+    {
+        for (; word_register<reg::CX>(s) != 0; set_word_register<reg::CX>(s, static_cast<Word>(word_register<reg::CX>(s) - 1)))
+            output_string_byte(s);
+    }
+};
+
+inline BlockEnd decode_outsb(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    output_string_byte();
+    op.fn = handler_of<OutputString>;
+    return BlockEnd::no;
 }
 
 constexpr std::uint8_t OUTSB_OPCODE = 0x6E;
 
-// REP repeats OUTSB only, the whole count inside this one instruction. In front of
-// anything else it is a one-byte no-op: IP stays on the next byte, which then runs
-// unrepeated (F3 AB stores one word and leaves CX alone).
-inline void rep()
+// In front of anything but OUTSB, REP is a one-byte no-op: IP stays on the next byte,
+// which then runs unrepeated (F3 AB stores one word and leaves CX alone).
+inline BlockEnd decode_rep(DecodeCursor& c, Op& op)
 {
-    if (fetch_next_byte() != OUTSB_OPCODE)
-        return;
-    pass_instruction();
-    for (; cpu.CX != 0; --cpu.CX)
-        output_string_byte();
+    if (c.next() != OUTSB_OPCODE) {
+        --c.pos;
+        op.fn = handler_of<NoOperation>;
+        return BlockEnd::no;
+    }
+    op.fn = handler_of<RepeatOutputString>;
+    return BlockEnd::no;
 }
 
-inline void stosw()
+struct StoreStringWord {
+    static void execute(const Op&, Live& s)
+    {
+        const Word di = word_register<reg::DI>(s);
+        store_guest_word(linear_address(cpu.ES, di), word_register<reg::AX>(s));
+        set_word_register<reg::DI>(s, string_step<Word>(di));
+    }
+};
+
+inline BlockEnd decode_stosw(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    write_word(linear_address(cpu.ES, cpu.DI), cpu.AX);
-    cpu.DI = string_step<Word>(cpu.DI);
+    op.fn = handler_of<StoreStringWord>;
+    return BlockEnd::no;
 }
 
 template <OperandWidth T>
-void out_dx()
+struct OutputToDx {
+    static void execute(const Op&, Live& s)
+    {
+        if constexpr (std::is_same_v<T, Byte>)
+            port_write_byte(word_register<reg::DX>(s), static_cast<Byte>(s.lo));
+        else
+            port_write_word(word_register<reg::DX>(s), word_register<reg::AX>(s));
+    }
+};
+
+template <OperandWidth T>
+BlockEnd decode_out_dx(DecodeCursor&, Op& op)
 {
-    pass_instruction();
-    if constexpr (std::is_same_v<T, Byte>)
-        port_write_byte(cpu.DX, static_cast<Byte>(cpu.AX));
-    else
-        port_write_word(cpu.DX, cpu.AX);
+    op.fn = handler_of<OutputToDx<T>>;
+    return BlockEnd::no;
 }
 
 // Port input is not emulated: the port byte is skipped and AL keeps its value.
-inline void in_al_imm()
+inline BlockEnd decode_in_al_imm(DecodeCursor& c, Op& op)
 {
-    fetch_next_byte();
-    pass_instruction();
+    c.next();
+    op.fn = handler_of<NoOperation>;
+    return BlockEnd::no;
 }
 
 constexpr std::uint8_t VIDEO_INTERRUPT = 0x10;
@@ -99,15 +131,23 @@ constexpr std::uint8_t GRAPHICS_MODE = 0x13;
 
 // Only the video BIOS mode set for modes 3 and 0x13 does anything; nothing is pushed
 // and no register changes.
-inline void int_imm()
+struct SoftwareInterrupt {
+    static void execute(const Op& op, Live& s)
+    {
+        const Word ax = word_register<reg::AX>(s);
+        if (op.imm != VIDEO_INTERRUPT || (ax >> 8) != 0)
+            return;
+        const auto mode = static_cast<std::uint8_t>(ax);
+        if (mode == TEXT_MODE)
+            enter_text_mode();
+        else if (mode == GRAPHICS_MODE)
+            enter_graphics_mode();
+    }
+};
+
+inline BlockEnd decode_int_imm(DecodeCursor& c, Op& op)
 {
-    const std::uint8_t number = fetch_next_byte();
-    pass_instruction();
-    if (number != VIDEO_INTERRUPT || (cpu.AX >> 8) != 0)
-        return;
-    const auto mode = static_cast<std::uint8_t>(cpu.AX);
-    if (mode == TEXT_MODE)
-        enter_text_mode();
-    else if (mode == GRAPHICS_MODE)
-        enter_graphics_mode();
+    op.imm = c.next();
+    op.fn = handler_of<SoftwareInterrupt>;
+    return BlockEnd::yes;
 }

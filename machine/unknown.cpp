@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frontend/run_flags.h"
+#include "platform/run_flags.h"
 #include "host/video/display_modes.h"
 
 void stop_emulation(const char* message)

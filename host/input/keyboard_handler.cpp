@@ -1,6 +1,6 @@
 #include "host/input/keyboard_handler.h"
 
-#include "frontend/run_flags.h"
+#include "platform/run_flags.h"
 #include "platform/ports.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "frontend/host_events.h"
 #include "frontend/program_values.h"
-#include "frontend/run_stats.h"
+#include "machine/run_stats.h"
 #include "platform/backend.h"
 #include "platform/vga_adapter.h"
 

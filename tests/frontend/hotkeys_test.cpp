@@ -14,7 +14,7 @@
 #include "frontend/host_events.h"
 #include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
-#include "frontend/run_flags.h"
+#include "platform/run_flags.h"
 #include "host/input/keyboard_handler.h"
 #include "host/video/screenshot.h"
 #include "machine/cpu_state.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frontend/run_flags.h"
+#include "platform/run_flags.h"
 #include "host/input/keyboard_handler.h"
 
 namespace {

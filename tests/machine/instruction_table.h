@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/run_flags.h"
+#include "platform/run_flags.h"
 #include "machine/cpu_state.h"
 #include "machine/execute.h"
 #include "machine/memory.h"

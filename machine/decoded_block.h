@@ -1,0 +1,55 @@
+// Decoded guest code: a block is a short run of instructions decoded once from guest
+// memory into operations, each a handler with its operands already extracted. Handlers
+// end with a guaranteed tail call to the next operation's handler, passing the live
+// guest state as arguments, so that it stays in host registers from one instruction to
+// the next and there is no central dispatch loop.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/live_state.h"
+
+#if defined(__clang__)
+#define ZEMBO_MUSTTAIL [[clang::musttail]]
+#else
+#error "the run engine needs clang's guaranteed tail calls"
+#endif
+
+struct Op;
+struct Block;
+
+using Handler = void (*)(const Op* op, std::uint64_t lo, std::uint64_t hi, std::uint64_t res, std::uint64_t cc,
+                         std::uint64_t cf);
+
+// The parameter list every handler has, and the state it passes on.
+#define ZEMBO_OP_PARAMS \
+    const Op *op, std::uint64_t lo, std::uint64_t hi, std::uint64_t res, std::uint64_t cc, std::uint64_t cf
+#define ZEMBO_LIVE_ARGS(s) (s).lo, (s).hi, (s).res, (s).cc, (s).cf
+
+struct Op {
+    Handler fn;
+    Block* block;
+    std::uint16_t ip;       // where the instruction starts
+    std::uint16_t next_ip;  // where the next one starts; a jump's fall-through
+    std::uint8_t opcode;    // the value counted in opcode_counts
+    std::uint8_t index;     // position in the block
+    std::uint8_t reg;       // register operand: its bit position in the packed word
+    std::uint8_t rm;        // second register operand, the same way
+    std::uint32_t disp;     // address displacement, or a jump's target
+    std::uint32_t imm;      // immediate operand
+};
+
+// The last operation of every block is a jump or an end operation that leaves through a
+// link to the following block (or to the engine when none is known yet).
+struct Block {
+    std::uint32_t linear;      // where the first instruction starts
+    std::uint16_t cs, ip;
+    std::uint32_t first_byte;  // linear range of the bytes decoded, for the code check
+    std::uint32_t byte_count;
+    std::uint32_t instruction_count;  // real instructions, without the end operation
+    std::uint64_t executions = 0;     // entries not yet folded into the counts
+    Block* link[2] = {nullptr, nullptr};  // fall-through, taken
+    bool retired = false;
+    std::vector<Op> ops;
+};

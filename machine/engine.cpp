@@ -1,0 +1,247 @@
+// The run engine: decoded blocks cached by linear address, linked to each other as the
+// guest's jumps find them, retired when the guest stores into their bytes.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "machine/execute.h"
+#include "machine/instruction_decoder.h"
+#include "machine/run_stats.h"
+
+namespace {
+
+// Long enough for an intro's inner loop, short enough that a hotkey is seen soon.
+constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
+// Past this many blocks the cache is dropped and decoding starts afresh.
+constexpr std::size_t MAX_LIVE_BLOCKS = 16384;
+
+constexpr unsigned PAGE_BITS = 12;
+constexpr std::uint32_t PAGE_SIZE = 1u << PAGE_BITS;
+
+std::vector<std::unique_ptr<Block>> live_blocks;
+// Retired blocks may still be running; they are freed when the engine is next entered.
+std::vector<std::unique_ptr<Block>> retired_blocks;
+// The block that starts at each linear address, in pages made when first needed.
+std::unique_ptr<Block*[]> block_pages[GUEST_MEMORY_SIZE / PAGE_SIZE];
+
+// The VGA window's bytes have a display copy from the first mode 0x13 entry on.
+[[maybe_unused]] const bool window_marked = [] {
+    for (std::uint32_t k = 0; k < VGA_WINDOW_SIZE; ++k)
+        memory_attributes[VGA_WINDOW_BASE + k] |= attribute::VGA;
+    return true;
+}();
+
+Block*& block_slot(std::uint32_t linear)
+{
+    std::unique_ptr<Block*[]>& page = block_pages[linear >> PAGE_BITS];
+    if (!page)
+        page = std::make_unique<Block*[]>(PAGE_SIZE);
+    return page[linear & (PAGE_SIZE - 1)];
+}
+
+bool covers(const Block& b, std::uint32_t linear) { return wrap_address(linear - b.first_byte) < b.byte_count; }
+
+void mark_code(const Block& b, bool decoded)
+{
+    for (std::uint32_t k = 0; k < b.byte_count; ++k) {
+        std::uint8_t& attributes = memory_attributes[wrap_address(b.first_byte + k)];
+        attributes = decoded ? (attributes | attribute::CODE) : (attributes & ~attribute::CODE);
+    }
+}
+
+void fold_counts(Block& b)
+{
+    if (b.executions == 0)
+        return;
+    for (std::uint32_t k = 0; k < b.instruction_count; ++k)
+        opcode_counts[b.ops[k].opcode] += b.executions;
+    instruction_count += b.executions * b.instruction_count;
+    b.executions = 0;
+}
+
+// The instructions from index `first` to the block's end did not run after all.
+void uncount_from(const Block& b, std::uint32_t first)
+{
+    if (b.executions == 0)
+        return;  // a single step's block: the caller counts
+    for (std::uint32_t k = first; k < b.instruction_count; ++k) {
+        --opcode_counts[b.ops[k].opcode];
+        --instruction_count;
+    }
+}
+
+void retire(Block* b)
+{
+    b->retired = true;
+    for (Op& op : b->ops)
+        op.fn = leave_before;
+    Block*& slot = block_slot(b->linear);
+    if (slot == b)
+        slot = nullptr;
+    for (const auto& other : live_blocks)
+        for (Block*& link : other->link)
+            if (link == b)
+                link = nullptr;
+}
+
+void release_retired_blocks()
+{
+    for (const auto& b : retired_blocks)
+        fold_counts(*b);
+    retired_blocks.clear();
+}
+
+// Decodes instructions from CS:IP until one ends the block, the length limit, the run's
+// stop IP, or the end of the segment.
+std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
+{
+    auto b = std::make_unique<Block>();
+    b->cs = cs;
+    b->ip = ip;
+    b->linear = b->first_byte = linear_address(cs, ip);
+    b->ops.reserve(MAX_BLOCK_INSTRUCTIONS + 1);
+    DecodeCursor c{cs, ip};
+    std::uint32_t span = 0;
+    for (unsigned n = 0; n < MAX_BLOCK_INSTRUCTIONS; ++n) {
+        if (n > 0 && c.pos == engine_stop_ip)
+            break;
+        Op op{};
+        op.block = b.get();
+        op.index = static_cast<std::uint8_t>(n);
+        const std::uint16_t start = c.pos;
+        const std::uint32_t reads_before = c.reads;
+        const BlockEnd end = decode_instruction(c, op);
+        span = std::max(span, static_cast<std::uint16_t>(start - ip) + (c.reads - reads_before));
+        b->ops.push_back(op);
+        if (end == BlockEnd::yes || c.pos < start || c.pos > 0xFFF0)
+            break;
+    }
+    b->instruction_count = static_cast<std::uint32_t>(b->ops.size());
+    b->byte_count = span;
+    Op end{};
+    end.fn = end_of_block;
+    end.block = b.get();
+    end.ip = end.next_ip = b->ops.back().next_ip;
+    end.index = static_cast<std::uint8_t>(b->ops.size());
+    b->ops.push_back(end);
+    return b;
+}
+
+Block* find_or_decode(std::uint16_t cs, std::uint16_t ip)
+{
+    Block*& slot = block_slot(linear_address(cs, ip));
+    if (slot != nullptr && slot->cs == cs && slot->ip == ip)
+        return slot;
+    std::unique_ptr<Block> b = decode_block(cs, ip);
+    mark_code(*b, true);
+    slot = b.get();
+    live_blocks.push_back(std::move(b));
+    return slot;
+}
+
+}  // namespace
+
+void code_was_written(std::uint32_t linear)
+{
+    std::vector<Block*> hit;
+    for (const auto& b : live_blocks)
+        if (covers(*b, linear))
+            hit.push_back(b.get());
+    for (Block* b : hit) {
+        retire(b);
+        mark_code(*b, false);
+    }
+    for (auto& b : live_blocks)
+        if (b->retired)
+            retired_blocks.push_back(std::move(b));
+    std::erase_if(live_blocks, [](const std::unique_ptr<Block>& b) { return !b; });
+    // Bytes shared with blocks that stay are still code.
+    for (const auto& b : live_blocks)
+        for (Block* gone : hit)
+            if (covers(*b, gone->first_byte) || covers(*gone, b->first_byte))
+                mark_code(*b, true);
+}
+
+void leave_engine(const Op* executed, std::uint16_t ip, const Live& s)
+{
+    store_live(s, cpu);
+    cpu.IP = ip;
+    uncount_from(*executed->block, executed->index + 1u);
+}
+
+void leave_before(ZEMBO_OP_PARAMS)
+{
+    store_live(Live{lo, hi, res, cc, cf}, cpu);
+    cpu.IP = op->ip;
+    uncount_from(*op->block, op->index);
+}
+
+Block* resolve_link(Block* from, unsigned k, std::uint16_t ip)
+{
+    Block* next = find_or_decode(cpu.CS, ip);
+    from->link[k] = next;
+    return next;
+}
+
+void run_engine(std::int64_t budget)
+{
+    release_retired_blocks();
+    if (live_blocks.size() > MAX_LIVE_BLOCKS)
+        forget_decoded_code();
+    Block* b = find_or_decode(cpu.CS, cpu.IP);
+    engine_budget = budget - b->instruction_count;
+    ++b->executions;
+    const Live s = live_from(cpu);
+    const Op* first = b->ops.data();
+    first->fn(first, ZEMBO_LIVE_ARGS(s));
+}
+
+void execute_instruction(std::uint8_t)
+{
+    Block step;
+    step.cs = cpu.CS;
+    step.ip = cpu.IP;
+    step.ops.resize(2);
+    DecodeCursor c{cpu.CS, cpu.IP};
+    Op& op = step.ops[0];
+    op.block = &step;
+    decode_instruction(c, op);
+    step.instruction_count = 1;
+    Op& end = step.ops[1];
+    end.fn = end_of_block;
+    end.block = &step;
+    end.ip = end.next_ip = op.next_ip;
+    end.index = 1;
+    const std::int64_t kept_budget = engine_budget;
+    engine_budget = 0;  // no link is followed: the end leaves at once
+    const Live s = live_from(cpu);
+    op.fn(&op, ZEMBO_LIVE_ARGS(s));
+    engine_budget = kept_budget;
+}
+
+void sync_engine_counts()
+{
+    for (const auto& b : live_blocks)
+        fold_counts(*b);
+    for (const auto& b : retired_blocks)
+        fold_counts(*b);
+}
+
+void forget_decoded_code()
+{
+    sync_engine_counts();
+    for (const auto& b : live_blocks)
+        mark_code(*b, false);
+    live_blocks.clear();
+    retired_blocks.clear();
+    for (auto& page : block_pages)
+        page.reset();
+}
+
+void set_engine_stop_ip(std::uint32_t ip)
+{
+    if (ip == engine_stop_ip)
+        return;
+    forget_decoded_code();
+    engine_stop_ip = ip;
+}
