@@ -16,18 +16,11 @@ constexpr std::int64_t sign_extended(T r)
     return static_cast<std::make_signed_t<T>>(r);
 }
 
-template <OperandWidth T>
-constexpr unsigned carry_shift = lazy::CARRY_BIT - width_bits<T>;
-
-template <OperandWidth T>
-constexpr std::uint64_t width_code = std::uint64_t{sizeof(T) == 1 ? 1u : 2u} << lazy::WIDTH_SHIFT;
-
 // The carry vector d ^ s ^ w of a wide result w: bit k is the carry (or borrow) into
-// bit k. It gives AF (bit 4) and, on a real CPU, OF.
-template <OperandWidth T>
+// bit k, so bit 4 is AF.
 inline std::uint64_t carry_vector(std::uint64_t d, std::uint64_t s, std::uint64_t w)
 {
-    return (((d ^ s ^ w) << carry_shift<T>)&lazy::CARRY_MASK) | width_code<T>;
+    return (d ^ s ^ w) & lazy::CARRY_VECTOR_MASK;
 }
 
 // SF, ZF and PF: the flags every operation here takes from its result. PF looks at the
@@ -45,7 +38,7 @@ inline T add_setting_flags(Live& s, T d, T v, std::uint64_t carry_in)
     const std::uint64_t w = std::uint64_t{d} + v + carry_in;
     set_result(s, static_cast<T>(w));
     s.cf = w >> width_bits<T>;
-    s.cc = carry_vector<T>(d, v, w) | (s.cc & lazy::SUBSET_OF);
+    s.cc = carry_vector(d, v, w);
     return static_cast<T>(w);
 }
 
@@ -57,7 +50,7 @@ inline T subtract_setting_flags(Live& s, T d, T v, std::uint64_t borrow_in)
     const std::uint64_t w = std::uint64_t{d} - v - borrow_in;
     set_result(s, static_cast<T>(w));
     s.cf = (w >> width_bits<T>)&1;
-    s.cc = carry_vector<T>(d, v, w) | (s.cc & lazy::SUBSET_OF);
+    s.cc = carry_vector(d, v, w);
     return static_cast<T>(w);
 }
 
@@ -67,7 +60,7 @@ inline T step_setting_flags(Live& s, T d)
 {
     const std::uint64_t w = Increment ? std::uint64_t{d} + 1 : std::uint64_t{d} - 1;
     set_result(s, static_cast<T>(w));
-    s.cc = carry_vector<T>(d, 1, w) | (s.cc & lazy::SUBSET_OF);
+    s.cc = carry_vector(d, 1, w);
     return static_cast<T>(w);
 }
 
@@ -78,13 +71,14 @@ inline void set_logic_flags(Live& s, T r)
     set_result(s, r);
     s.cf = 0;
     s.cc &= lazy::AF_ONLY;
+    cpu.OF = 0;
 }
 
 // CF and OF together, the other flags untouched (the subset's full-product MUL).
 inline void set_carry_and_overflow(Live& s, bool value)
 {
     s.cf = value ? 1 : 0;
-    s.cc = (s.cc & ~lazy::SUBSET_OF) | (value ? lazy::SUBSET_OF : 0);
+    cpu.OF = value ? 1 : 0;
 }
 
 // The sixteen conditions of 70-7F, in opcode order. A flag counts as set when non-zero.
