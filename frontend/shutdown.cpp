@@ -19,7 +19,7 @@ void end_sequence()
     shutdown();
 }
 
-void shutdown()
+void shutdown(ExitStatus status)
 {
     if (keyboard_handler_installed)
         remove_keyboard_handler();
@@ -30,5 +30,5 @@ void shutdown()
     }
     write_statistics_file();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(static_cast<int>(status));
 }
