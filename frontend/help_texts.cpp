@@ -28,3 +28,15 @@ void print_debugger_help()
     std::printf("t(race)   : execution pas a pas\n");
     std::printf("g(o)      : lance l'emulation\n");
 }
+
+void print_console_help()
+{
+    print_debugger_help();
+    std::printf("x / set   : modifie un registre ou un drapeau\n");
+    std::printf("b(reak)   : pose ou enleve un point d'arret\n");
+    std::printf("bl        : liste les points d'arret\n");
+    std::printf("bc        : efface les points d'arret\n");
+    std::printf("w(atch)   : surveille les ecritures en memoire\n");
+    std::printf("wl        : liste les surveillances\n");
+    std::printf("wc        : efface les surveillances\n");
+}
