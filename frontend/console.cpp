@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-#include "frontend/console_input.h"
+#include "frontend/console_reads.h"
+#include "frontend/debug_point_commands.h"
 #include "frontend/disasm/listing.h"
 #include "frontend/help_texts.h"
+#include "frontend/register_table.h"
 #include "platform/run_flags.h"
 #include "frontend/run_loop.h"
 #include "machine/run_stats.h"
@@ -17,23 +19,6 @@ namespace {
 
 constexpr const char* NEW_ADDRESS_PROMPT = "Nouvelle adresse : ";
 constexpr const char* MEMORY_ADDRESS_PROMPT = "Entrer l'adresse memoire : ";
-
-// End of input, Ctrl+C and the window's close button at the console end the program.
-void read_line_or_end(std::string& line)
-{
-    if (!read_console_line(line))
-        end_sequence();
-}
-
-// A number that cannot be read leaves the destination as it was.
-template <typename Destination>
-void read_number_or_end(int digits, Destination& destination)
-{
-    std::uint32_t value = destination;
-    if (read_hex_number(digits, value) == NumberRead::end_of_input)
-        end_sequence();
-    destination = static_cast<Destination>(value);
-}
 
 // The debugger's view of memory: DS:offset with the offset not reduced to 16 bits, the
 // linear address wrapped at 1 MB like every guest address.
@@ -100,7 +85,7 @@ void display_memory()
 
 void help()
 {
-    print_debugger_help();
+    print_console_help();
     std::string ignored;
     read_line_or_end(ignored);
 }
@@ -121,6 +106,32 @@ void trace()
     ++opcode_counts[opcode];
 }
 
+// The name and the value may be typed on one line, like the address and value of "e".
+void set_register()
+{
+    std::fputs("Registre : ", stdout);
+    std::string name;
+    read_word_or_end(name);
+    const RegisterAccess* entry = find_register(name);
+    if (entry == nullptr) {
+        std::printf("Registre inconnu : %s\n", name.c_str());
+        discard_rest_of_line();
+        return;
+    }
+    std::printf("%s = %0*X\n", entry->name, entry->digits, static_cast<unsigned>(entry->get()));
+    std::fputs("Nouvelle valeur : ", stdout);
+    std::uint32_t value = 0;
+    const bool read = read_number_or_end(entry->digits, value);
+    discard_rest_of_line();
+    if (!read)
+        std::printf("Valeur illisible : %s inchange\n", entry->name);
+    else if (value > entry->largest)
+        std::printf("Valeur trop grande : %s vaut au plus %X, inchange\n", entry->name,
+                    static_cast<unsigned>(entry->largest));
+    else
+        entry->set(value);
+}
+
 struct Command {
     const char* word;
     const char* long_word;  // null when the command has one word only
@@ -139,6 +150,13 @@ const Command commands[] = {
     {"h", "help", help},
     {"q", "quit", quit},
     {"t", "trace", trace},
+    {"x", "set", set_register},
+    {"b", "break", toggle_breakpoint_command},
+    {"bl", nullptr, list_breakpoints_command},
+    {"bc", nullptr, clear_breakpoints_command},
+    {"w", "watch", add_watch_command},
+    {"wl", nullptr, list_watches_command},
+    {"wc", nullptr, clear_watches_command},
 };
 
 }  // namespace

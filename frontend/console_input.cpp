@@ -74,6 +74,17 @@ int hex_digit_value(int c)
     return -1;
 }
 
+// Line ends included, waiting for more input as needed; returns the next character.
+int skip_white_space()
+{
+    int c = peek_char();
+    while (is_white_space(c)) {
+        take_char();
+        c = peek_char();
+    }
+    return c;
+}
+
 }  // namespace
 
 bool read_console_line(std::string& line)
@@ -93,11 +104,7 @@ bool read_console_line(std::string& line)
 
 NumberRead read_hex_number(int max_digits, std::uint32_t& value)
 {
-    int c = peek_char();
-    while (is_white_space(c)) {
-        take_char();
-        c = peek_char();
-    }
+    int c = skip_white_space();
     if (c == EOF)
         return NumberRead::end_of_input;
     std::uint32_t number = 0;
@@ -112,6 +119,27 @@ NumberRead read_hex_number(int max_digits, std::uint32_t& value)
         return NumberRead::not_a_number;
     value = number;
     return NumberRead::number;
+}
+
+bool read_console_word(std::string& word)
+{
+    word.clear();
+    int c = skip_white_space();
+    if (c == EOF)
+        return false;
+    for (; c != EOF && !is_white_space(c); c = peek_char()) {
+        take_char();
+        word += static_cast<char>(c);
+    }
+    return true;
+}
+
+bool take_char_if(char expected)
+{
+    if (peek_char() != static_cast<unsigned char>(expected))
+        return false;
+    take_char();
+    return true;
 }
 
 void discard_rest_of_line()

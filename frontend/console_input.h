@@ -17,6 +17,13 @@ bool read_console_line(std::string& line);
 // a digit gives not_a_number and value keeps what it held.
 NumberRead read_hex_number(int max_digits, std::uint32_t& value);
 
+// Skips white space, line ends included, then reads the characters up to the next white
+// space, which stays unread. False at the end of input.
+bool read_console_word(std::string& word);
+
+// Takes the next character when it is expected, without skipping anything first.
+bool take_char_if(char expected);
+
 // Throws away what is left of the current line, its line end included.
 void discard_rest_of_line();
 

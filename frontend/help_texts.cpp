@@ -15,16 +15,46 @@ void print_usage(std::string_view program_path)
     std::printf(" /h[elp] ou -h[elp] ou -? ou /? affiche l'aide\n");
 }
 
-void print_debugger_help()
+namespace {
+
+// The commands the debugger has always had, in the order of the start-up help.
+constexpr const char* debugger_help_lines[] = {
+    "q(uit)    : quitte le debugger\n",
+    "n(ext)    : saute l'instruction sans l'executer\n",
+    "j(ump)    : saute a une adresse precise\n",
+    "r(un)     : execute jusqu'a une adresse precise\n",
+    "d(isplay) : affiche le contenu d'une adresse memoire\n",
+    "e(nter)   : modifie une adresse memoire\n",
+    "o         : affiche les messages ON/OFF\n",
+    "h(elp)    : affiche l'aide sur les commandes\n",
+    "t(race)   : execution pas a pas\n",
+    "g(o)      : lance l'emulation\n",
+};
+
+// Shown by "h" only, after the ten: the start-up help stays as it was.
+constexpr const char* added_command_lines[] = {
+    "x / set   : modifie un registre ou un drapeau\n",
+    "b(reak)   : pose ou enleve un point d'arret\n",
+    "bl        : liste les points d'arret\n",
+    "bc        : efface les points d'arret\n",
+    "w(atch)   : surveille les ecritures en memoire\n",
+    "wl        : liste les surveillances\n",
+    "wc        : efface les surveillances\n",
+};
+
+template <std::size_t N>
+void print_lines(const char* const (&lines)[N])
 {
-    std::printf("q(uit)    : quitte le debugger\n");
-    std::printf("n(ext)    : saute l'instruction sans l'executer\n");
-    std::printf("j(ump)    : saute a une adresse precise\n");
-    std::printf("r(un)     : execute jusqu'a une adresse precise\n");
-    std::printf("d(isplay) : affiche le contenu d'une adresse memoire\n");
-    std::printf("e(nter)   : modifie une adresse memoire\n");
-    std::printf("o         : affiche les messages ON/OFF\n");
-    std::printf("h(elp)    : affiche l'aide sur les commandes\n");
-    std::printf("t(race)   : execution pas a pas\n");
-    std::printf("g(o)      : lance l'emulation\n");
+    for (const char* line : lines)
+        std::fputs(line, stdout);
+}
+
+}  // namespace
+
+void print_debugger_help() { print_lines(debugger_help_lines); }
+
+void print_console_help()
+{
+    print_lines(debugger_help_lines);
+    print_lines(added_command_lines);
 }

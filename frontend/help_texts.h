@@ -6,5 +6,8 @@
 // program_path is the program's own path as typed, lower-cased.
 void print_usage(std::string_view program_path);
 
-// The ten command lines, shown at start-up and by "h" / "help".
+// The ten command lines of the original commands, shown at start-up.
 void print_debugger_help();
+
+// "h" / "help": the ten lines, then one for each command added since.
+void print_console_help();

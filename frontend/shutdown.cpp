@@ -20,7 +20,7 @@ void end_sequence()
     shutdown();
 }
 
-void shutdown()
+void shutdown(ExitStatus status)
 {
     sync_engine_counts();
     if (keyboard_handler_installed)
@@ -32,5 +32,5 @@ void shutdown()
     }
     write_statistics_file();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(static_cast<int>(status));
 }

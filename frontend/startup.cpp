@@ -116,7 +116,8 @@ void run_program(int argc, char** argv)
     apply_options(line);
     if (line.show_usage) {
         print_usage(line.program_path);
-        shutdown();
+        // With arguments, only "-h" shows the usage: then it is what was asked for.
+        shutdown(argc > 1 ? ExitStatus::normal_end : ExitStatus::failure);
     }
 
     switch_to_text_mode();
@@ -124,7 +125,7 @@ void run_program(int argc, char** argv)
     std::printf("Zembo %s \n", "0.07b");
     std::printf("----------- \n");
     if (!load_guest())
-        shutdown();
+        shutdown(ExitStatus::failure);
     if (!no_joystick)
         report_joysticks();
     wait_for_enter();

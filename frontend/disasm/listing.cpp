@@ -5,6 +5,8 @@
 
 #include "frontend/disasm/instruction_text.h"
 #include "machine/cpu_state.h"
+#include "machine/debug_points.h"
+#include "machine/memory.h"
 
 namespace {
 constexpr int LISTING_LINES = 10;
@@ -13,7 +15,9 @@ constexpr std::size_t BYTES_COLUMN_WIDTH = 8;
 
 std::string listing_line(std::uint16_t segment, const DecodedInstruction& instruction, bool current)
 {
-    std::string line = current ? ">" : " ";
+    // The current line keeps ">" even on a breakpoint: the run stopped there.
+    const bool breakpoint = is_breakpoint(linear_address(segment, instruction.offset));
+    std::string line = current ? ">" : breakpoint ? "*" : " ";
     line += hex_digits(segment, 4) + ":" + hex_digits(instruction.offset, 4) + " " +
             hex_digits(instruction.opcode(), 2);
 

@@ -6,8 +6,9 @@
 
 #include "frontend/disasm/decoder.h"
 
-// One line: the marker (">" for the current instruction, else a blank), segment:offset,
-// the opcode, the bytes after it in an eight-character column, the text and "\n".
+// One line: the marker (">" for the current instruction, else "*" on a breakpoint, else
+// a blank), segment:offset, the opcode, the bytes after it in an eight-character column,
+// the text and "\n".
 std::string listing_line(std::uint16_t segment, const DecodedInstruction& instruction, bool current);
 
 struct Listing {

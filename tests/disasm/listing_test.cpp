@@ -7,6 +7,7 @@
 
 #include "frontend/disasm/listing.h"
 #include "machine/cpu_state.h"
+#include "machine/debug_points.h"
 #include "tests/disasm/guest_code.h"
 
 namespace {
@@ -90,6 +91,28 @@ TEST(Listing, ListInstructionsPrintsFromCsIpAndLeavesTheMachineAlone)
     EXPECT_EQ(first_lines(printed, 2),
               ">3000:0200 F7C00080  TEST AX,8000\n"
               " 3000:0204 FF163412  CALL 1234\n");
+}
+
+// A breakpoint marks its line "*" whichever segment named it; the current line keeps
+// ">", and a breakpoint inside an instruction marks nothing.
+TEST(Listing, BreakpointLinesAreMarkedWithAStar)
+{
+    place_code(LOAD_SEGMENT, 0x0100, {0x90, 0xB0, 0x05, 0x40, 0x41});
+    clear_breakpoints();
+    toggle_breakpoint(linear_address(LOAD_SEGMENT, 0x0100));
+    toggle_breakpoint(linear_address(LOAD_SEGMENT, 0x0102));  // the immediate of MOV AL,05
+    toggle_breakpoint(linear_address(0x1500, 0x0963));        // 1586:0103
+    toggle_breakpoint(linear_address(LOAD_SEGMENT, 0x0104));
+    const std::string text = listing_at(LOAD_SEGMENT, 0x0100).text;
+    clear_breakpoints();
+    EXPECT_EQ(first_lines(text, 5),
+              ">1586:0100 90        NOP\n"
+              " 1586:0101 B005      MOV AL,05\n"
+              "*1586:0103 40        INC AX\n"
+              "*1586:0104 41        INC CX\n"
+              " 1586:0105 0000      ADD [BX+SI],AL\n");
+    EXPECT_EQ(listing_at(LOAD_SEGMENT, 0x0100).text.find('*'), std::string::npos)
+        << "cleared breakpoints leave the listing as it always was";
 }
 
 }  // namespace

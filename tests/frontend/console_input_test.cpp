@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "frontend/console_input.h"
+#include "tests/support/piped_console.h"
 
 namespace {
 
-// One step: "line", "discard", "hex4" or "hex2"; expected: the line read, the number in
-// upper-case hex, "none" for not a number, "end" for the end of input.
+// One step: "line", "word", "discard", "colon", "hex4" or "hex2"; expected: the line or
+// word read, the number in upper-case hex, "none" for not a number, "end" for the end of
+// input, "taken" or "left" for a colon.
 struct Step {
     const char* action;
     const char* expected;
@@ -38,6 +38,10 @@ const InputCase input_cases[] = {
     {"a very long line that overruns sixteen bytes\nq\n",
      {{"line", "a very long line that overruns sixteen bytes"}, {"line", "q"}}},
     {"7\n", {{"hex4", "7"}, {"discard", ""}, {"discard", ""}, {"line", "end"}}},
+    {"  \n\t AX 1234\n", {{"word", "AX"}, {"hex4", "1234"}, {"line", ""}}},
+    {"ip\nnext\n", {{"word", "ip"}, {"line", ""}, {"word", "next"}, {"word", "end"}}},
+    {" \n", {{"word", "end"}}},
+    {":5 :\n", {{"colon", "taken"}, {"colon", "left"}, {"hex2", "5"}, {"colon", "left"}, {"line", " :"}}},
 };
 
 std::string run_step(const Step& step)
@@ -47,6 +51,12 @@ std::string run_step(const Step& step)
         std::string line;
         return read_console_line(line) ? line : "end";
     }
+    if (action == "word") {
+        std::string word;
+        return read_console_word(word) ? word : "end";
+    }
+    if (action == "colon")
+        return take_char_if(':') ? "taken" : "left";
     if (action == "discard") {
         discard_rest_of_line();
         return "";
@@ -70,18 +80,10 @@ std::string run_step(const Step& step)
 TEST(ConsoleInput, ReadsLinesAndNumbersAsTheConsoleDoes)
 {
     for (const InputCase& c : input_cases) {
-        int pipe_ends[2];
-        ASSERT_EQ(::pipe(pipe_ends), 0);
-        const std::string input = c.input;
-        ASSERT_EQ(::write(pipe_ends[1], input.data(), input.size()),
-                  static_cast<ssize_t>(input.size()));
-        ::close(pipe_ends[1]);
-        set_console_input(pipe_ends[0]);
+        const PipedConsole console(c.input);
         for (const Step& step : c.steps)
             EXPECT_EQ(run_step(step), step.expected) << "input \"" << c.input << "\", " << step.action;
-        ::close(pipe_ends[0]);
     }
-    set_console_input(STDIN_FILENO);
 }
 
 }  // namespace

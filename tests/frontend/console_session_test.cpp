@@ -38,6 +38,20 @@ const GoldenSession golden_sessions[] = {
     {"unknown_under_go", "e2e_unknown", "g\nn\ng\n", {{0xB8, 1}, {0xF4, 1}, {0x40, 1}, {0xC3, 1}}},
     {"unknown_under_run", "e2e_unknown", "r\n0105\nn\nr\n0105\nq\n", {{0xB8, 1}, {0xF4, 1}, {0x40, 1}}},
     {"unknown_under_trace", "e2e_unknown", "t\nt\nt\nn\nt\nt\nq\n", {{0xB8, 1}, {0xF4, 2}, {0x40, 1}, {0xC3, 1}}},
+    // "x" sets a register or a flag by name, in either case, its value on the same line
+    // or the next; an unknown name, an unreadable value and a flag above 1 change nothing.
+    {"set_then_trace", "e2e_steps",
+     "x\nBX 0001\nx\nax\n\n00FF rest\nset\nCF 1\nx\nzf 2\nx\nSP zz\nx\nQQ 12\nx\nip 0108\nt\nq\n",
+     {{0x01, 1}}},
+    // A breakpoint is a linear address: 1500:0965 names the byte of 1586:0105. The current
+    // line keeps ">" on a breakpoint.
+    {"breakpoints", "e2e_steps",
+     "b\n0105\nbreak\n1586:0108\nb\nA000:0000\nbl\nb\n1500:0965\nb\n0100\nb\nzz\nb\n1586:zz\nbl\nbc\nbl\nq\n",
+     {}},
+    // Watches: DS by default, lengths 1 to 10000, a range that wraps at 1 MB.
+    {"watches", "e2e_steps",
+     "w\n0100 10\nwatch\nA000:0000\n10000\nw\nFFFF:0008 10\nw\n0 0\nw\n0 10001\nw\nzz\nw\n0100 zz\nwl\nwc\nwl\nq\n",
+     {}},
     // A guest RET under "g" or "r" ends the program with no return to the console.
     {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},

@@ -15,7 +15,7 @@ TEST(ProgramStart, NoArgumentShowsTheUsageWithTheProgramPathLowerCased)
     ScratchFolder folder;
     const Session session = run_zembo(folder, {}, "");
     EXPECT_EQ(session.output, golden_text("usage.txt"));
-    EXPECT_EQ(session.exit_status, 0);
+    EXPECT_EQ(session.exit_status, 1) << "nothing to run is a failure";
     expect_statistics(folder.path / "debug.txt", {});
 }
 
@@ -52,7 +52,7 @@ TEST(ProgramStart, MissingFileEndsThroughTheShutdown)
         std::filesystem::remove(folder.path / "debug.txt");
         const Session session = run_zembo(folder, c.arguments, "\nq\n");
         EXPECT_EQ(session.output, "\nZembo 0.07b \n----------- \n" + c.message);
-        EXPECT_EQ(session.exit_status, 0);
+        EXPECT_EQ(session.exit_status, 1) << c.message;
         expect_statistics(folder.path / "debug.txt", {});
     }
 }
@@ -64,7 +64,7 @@ TEST(ProgramStart, FileTooLargeForTheMemoryIsRefused)
     const Session session = run_zembo(folder, {"big"}, "\nq\n");
     EXPECT_EQ(session.output, "\nZembo 0.07b \n----------- \n"
                               "ERREUR : Le fichier big.com est trop grand (960160 octets au plus)\n");
-    EXPECT_EQ(session.exit_status, 0);
+    EXPECT_EQ(session.exit_status, 1);
     expect_statistics(folder.path / "debug.txt", {});
 }
 

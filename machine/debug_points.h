@@ -1,0 +1,19 @@
+// Breakpoints and write watches: set at the console, honoured by the run engine.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+// Breakpoints are linear addresses: every segment:offset that names the byte hits them.
+bool toggle_breakpoint(std::uint32_t linear);   // true when now set
+bool is_breakpoint(std::uint32_t linear);
+const std::set<std::uint32_t>& breakpoints();
+void clear_breakpoints();
+
+// A watch stops the run when the guest writes any of the length bytes from linear on.
+struct WriteWatch { std::uint32_t linear; std::uint32_t length; };  // length 1..0x10000
+void add_watch(WriteWatch);  const std::vector<WriteWatch>& watches();  void clear_watches();
+
+// Bumped on every change, so the run engine knows to re-decode its blocks.
+inline std::uint64_t debug_points_generation = 0;
