@@ -29,6 +29,9 @@ using Handler = void (*)(const Op* op, std::uint64_t lo, std::uint64_t hi, std::
 
 struct Op {
     Handler fn;
+    // A block's last operations: the first operation of the block that follows (the
+    // jump target for a jump, the fall-through for the end operation), once known.
+    const Op* link;
     Block* block;
     std::uint16_t ip;       // where the instruction starts
     std::uint16_t next_ip;  // where the next one starts; a jump's fall-through
@@ -40,16 +43,17 @@ struct Op {
     std::uint32_t imm;      // immediate operand
 };
 
-// The last operation of every block is a jump or an end operation that leaves through a
-// link to the following block (or to the engine when none is known yet).
+// The last operation of every block is an end operation that follows its link to the
+// following block (or leaves to the engine when none is known yet); a jump just before
+// it follows its own link when taken and the end operation's when not.
 struct Block {
     std::uint32_t linear;      // where the first instruction starts
     std::uint16_t cs, ip;
     std::uint32_t first_byte;  // linear range of the bytes decoded, for the code check
     std::uint32_t byte_count;
     std::uint32_t instruction_count;  // real instructions, without the end operation
-    std::uint64_t executions = 0;     // entries not yet folded into the counts
-    Block* link[2] = {nullptr, nullptr};  // fall-through, taken
+    std::uint64_t executions = 0;     // runs to its end not yet folded into the counts
     bool retired = false;
+    bool counted = true;  // false for a single step's block: its caller counts
     std::vector<Op> ops;
 };

@@ -59,15 +59,20 @@ void fold_counts(Block& b)
     b.executions = 0;
 }
 
-// The instructions from index `first` to the block's end did not run after all.
-void uncount_from(const Block& b, std::uint32_t first)
+// The instructions of a block before index `end` ran, the rest did not.
+void count_first(const Block& b, std::uint32_t end)
 {
-    if (b.executions == 0)
-        return;  // a single step's block: the caller counts
-    for (std::uint32_t k = first; k < b.instruction_count; ++k) {
-        --opcode_counts[b.ops[k].opcode];
-        --instruction_count;
-    }
+    if (!b.counted)
+        return;
+    end = std::min(end, b.instruction_count);
+    for (std::uint32_t k = 0; k < end; ++k)
+        ++opcode_counts[b.ops[k].opcode];
+    instruction_count += end;
+}
+
+bool links_into(const Op* link, const Block& b)
+{
+    return link != nullptr && link->block == &b;
 }
 
 void retire(Block* b)
@@ -79,9 +84,9 @@ void retire(Block* b)
     if (slot == b)
         slot = nullptr;
     for (const auto& other : live_blocks)
-        for (Block*& link : other->link)
-            if (link == b)
-                link = nullptr;
+        for (Op& op : other->ops)
+            if (links_into(op.link, *b))
+                op.link = nullptr;
 }
 
 void release_retired_blocks()
@@ -122,6 +127,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     end.fn = end_of_block;
     end.block = b.get();
     end.ip = end.next_ip = b->ops.back().next_ip;
+    end.disp = end.next_ip;
     end.index = static_cast<std::uint8_t>(b->ops.size());
     b->ops.push_back(end);
     return b;
@@ -140,6 +146,14 @@ Block* find_or_decode(std::uint16_t cs, std::uint16_t ip)
 }
 
 }  // namespace
+
+void store_byte_noticed(std::uint32_t a, Byte value, std::uint8_t attributes)
+{
+    if ((attributes & attribute::VGA) != 0 && display_buffer != nullptr)
+        display_buffer[a - VGA_WINDOW_BASE] = value;
+    if ((attributes & attribute::CODE) != 0)
+        code_was_written(a);
+}
 
 void code_was_written(std::uint32_t linear)
 {
@@ -166,21 +180,37 @@ void leave_engine(const Op* executed, std::uint16_t ip, const Live& s)
 {
     store_live(s, cpu);
     cpu.IP = ip;
-    uncount_from(*executed->block, executed->index + 1u);
+    count_first(*executed->block, executed->index + 1u);
 }
 
 void leave_before(ZEMBO_OP_PARAMS)
 {
     store_live(Live{lo, hi, res, cc, cf}, cpu);
     cpu.IP = op->ip;
-    uncount_from(*op->block, op->index);
+    count_first(*op->block, op->index);
 }
 
-Block* resolve_link(Block* from, unsigned k, std::uint16_t ip)
+void leave_at_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->ip, Live{lo, hi, res, cc, cf}); }
+
+void leave_after_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->next_ip, Live{lo, hi, res, cc, cf}); }
+
+// The link is decoded and recorded when it is missing and the run goes on.
+void follow_link_slowly(ZEMBO_OP_PARAMS)
 {
-    Block* next = find_or_decode(cpu.CS, ip);
-    from->link[k] = next;
-    return next;
+    const auto ip = static_cast<std::uint16_t>(op->disp);
+    Block* done = op->block;
+    engine_budget -= done->instruction_count;
+    if (engine_budget <= 0 || ip == engine_stop_ip) {
+        leave_engine(op, ip, Live{lo, hi, res, cc, cf});
+        return;
+    }
+    const Op* next = op->link;
+    if (next == nullptr) {
+        next = find_or_decode(cpu.CS, ip)->ops.data();
+        const_cast<Op*>(op)->link = next;
+    }
+    ++done->executions;
+    ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 
 void run_engine(std::int64_t budget)
@@ -189,8 +219,7 @@ void run_engine(std::int64_t budget)
     if (live_blocks.size() > MAX_LIVE_BLOCKS)
         forget_decoded_code();
     Block* b = find_or_decode(cpu.CS, cpu.IP);
-    engine_budget = budget - b->instruction_count;
-    ++b->executions;
+    engine_budget = budget;
     const Live s = live_from(cpu);
     const Op* first = b->ops.data();
     first->fn(first, ZEMBO_LIVE_ARGS(s));
@@ -199,6 +228,7 @@ void run_engine(std::int64_t budget)
 void execute_instruction(std::uint8_t)
 {
     Block step;
+    step.counted = false;
     step.cs = cpu.CS;
     step.ip = cpu.IP;
     step.ops.resize(2);
@@ -211,6 +241,7 @@ void execute_instruction(std::uint8_t)
     end.fn = end_of_block;
     end.block = &step;
     end.ip = end.next_ip = op.next_ip;
+    end.disp = end.next_ip;
     end.index = 1;
     const std::int64_t kept_budget = engine_budget;
     engine_budget = 0;  // no link is followed: the end leaves at once

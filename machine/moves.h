@@ -271,8 +271,8 @@ template <Cond C>
 void jump_if(ZEMBO_OP_PARAMS)
 {
     if (condition_holds<C>(Live{lo, hi, res, cc, cf}))
-        ZEMBO_MUSTTAIL return follow_link<1>(op, lo, hi, res, cc, cf);
-    ZEMBO_MUSTTAIL return follow_link<0>(op, lo, hi, res, cc, cf);
+        ZEMBO_MUSTTAIL return follow_link(op, lo, hi, res, cc, cf);
+    ZEMBO_MUSTTAIL return follow_link(op + 1, lo, hi, res, cc, cf);
 }
 
 // The target is the next instruction plus the sign-extended displacement, within CS.

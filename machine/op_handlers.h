@@ -22,53 +22,53 @@ inline std::int64_t engine_budget = 0;
 constexpr std::uint32_t NO_STOP_IP = 0x10000;
 inline std::uint32_t engine_stop_ip = NO_STOP_IP;
 
-// Leaving the engine: the live state goes to the register file with IP as given. The
-// instructions of the block after `executed` did not run and are taken off the counts.
+// Leaving the engine: the live state goes to the register file with IP as given, and
+// the instructions of the block up to `executed` are counted as run.
 void leave_engine(const Op* executed, std::uint16_t ip, const Live& s);
-// An operation whose code was overwritten: the run leaves with IP on it, uncounted.
+// An operation whose code was overwritten: the run leaves with IP on it, not counted.
 void leave_before(ZEMBO_OP_PARAMS);
-// The block that starts at `ip` in CS, decoded when new, linked from `from`.
-Block* resolve_link(Block* from, unsigned k, std::uint16_t ip);
+// The rare ends of an operation, apart so that handlers need no stack frame of their
+// own: the run stops with IP on op (counted), or leaves with IP after it; a link that is
+// missing, a budget spent, or the run's stop IP reached.
+void leave_at_op(ZEMBO_OP_PARAMS);
+void leave_after_op(ZEMBO_OP_PARAMS);
+void follow_link_slowly(ZEMBO_OP_PARAMS);
 
 template <class Instruction>
-void op_fn(ZEMBO_OP_PARAMS)
+[[gnu::flatten]] void op_fn(ZEMBO_OP_PARAMS)
 {
     Live s{lo, hi, res, cc, cf};
     if constexpr (std::is_void_v<decltype(Instruction::execute(*op, s))>) {
         Instruction::execute(*op, s);
     } else {
         const Flow flow = Instruction::execute(*op, s);
-        if (flow != Flow::next) [[unlikely]] {
-            leave_engine(op, flow == Flow::stop_here ? op->ip : op->next_ip, s);
-            return;
-        }
+        if (flow == Flow::stop_here) [[unlikely]]
+            ZEMBO_MUSTTAIL return leave_at_op(op, ZEMBO_LIVE_ARGS(s));
+        if (flow == Flow::leave_after) [[unlikely]]
+            ZEMBO_MUSTTAIL return leave_after_op(op, ZEMBO_LIVE_ARGS(s));
     }
     ZEMBO_MUSTTAIL return op[1].fn(op + 1, ZEMBO_LIVE_ARGS(s));
 }
 
-// The end of a block: on to the block at the fall-through (K = 0, op->next_ip) or the
-// jump target (K = 1, op->disp), counted as a whole when entered.
-template <unsigned K>
-void follow_link(ZEMBO_OP_PARAMS)
+// The end of a block: it has run to completion, and the run goes on through the link
+// of `holder` (the jump for a taken jump, else the end operation) to its target IP in
+// holder->disp.
+[[gnu::always_inline]] inline void follow_link(const Op* holder, std::uint64_t lo, std::uint64_t hi,
+                                               std::uint64_t res, std::uint64_t cc, std::uint64_t cf)
 {
-    const auto ip = static_cast<std::uint16_t>(K == 0 ? op->next_ip : op->disp);
-    Block* next = op->block->link[K];
-    if (engine_budget <= 0 || ip == engine_stop_ip) [[unlikely]] {
-        leave_engine(op, ip, Live{lo, hi, res, cc, cf});
-        return;
-    }
-    if (next == nullptr) [[unlikely]] {
-        next = resolve_link(op->block, K, ip);
-        if (next == nullptr) {
-            leave_engine(op, ip, Live{lo, hi, res, cc, cf});
-            return;
-        }
-    }
-    engine_budget -= next->instruction_count;
-    ++next->executions;
-    const Op* first = next->ops.data();
-    ZEMBO_MUSTTAIL return first->fn(first, lo, hi, res, cc, cf);
+    const auto ip = static_cast<std::uint16_t>(holder->disp);
+    Block* done = holder->block;
+    const std::int64_t budget = engine_budget - done->instruction_count;
+    const Op* next = holder->link;
+    if (budget <= 0 || ip == engine_stop_ip || next == nullptr) [[unlikely]]
+        ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
+    engine_budget = budget;
+    ++done->executions;
+    ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 
 // The operation after a block's last instruction when that one does not jump.
-inline void end_of_block(ZEMBO_OP_PARAMS) { ZEMBO_MUSTTAIL return follow_link<0>(op, lo, hi, res, cc, cf); }
+inline void end_of_block(ZEMBO_OP_PARAMS)
+{
+    ZEMBO_MUSTTAIL return follow_link(op, lo, hi, res, cc, cf);
+}

@@ -67,22 +67,23 @@ inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
 // Decoded code was stored into: the blocks it belonged to are retired.
 void code_was_written(std::uint32_t linear);
 
-inline void store_byte_noticed(std::uint32_t a, Byte value, std::uint8_t attributes)
-{
-    if ((attributes & attribute::VGA) != 0 && display_buffer != nullptr)
-        display_buffer[a - VGA_WINDOW_BASE] = value;
-    if ((attributes & attribute::CODE) != 0)
-        code_was_written(a);
-}
+// The rare side of a store: decoded code, and the display copy when that is not all.
+// It keeps the caller's registers, so the handlers that store need not save theirs.
+[[gnu::cold, gnu::noinline, clang::preserve_most]] void store_byte_noticed(std::uint32_t a, Byte value,
+                                                                          std::uint8_t attributes);
 
 // Every guest store goes through here: the byte reaches memory, then its attribute is
-// tested with one load.
+// tested with one load. A store into the VGA window is copied to the display here.
 inline void store_guest_byte(std::uint32_t linear, Byte value)
 {
     const std::uint32_t a = wrap_address(linear);
     guest_memory[a] = value;
-    if (const std::uint8_t attributes = memory_attributes[a]; attributes != 0) [[unlikely]]
-        store_byte_noticed(a, value, attributes);
+    if (const std::uint8_t attributes = memory_attributes[a]; attributes != 0) [[unlikely]] {
+        if (attributes == attribute::VGA && display_buffer != nullptr)
+            display_buffer[a - VGA_WINDOW_BASE] = value;
+        else
+            store_byte_noticed(a, value, attributes);
+    }
 }
 
 // The second byte of a word is at the next linear address, wrapped at 1 MB.
@@ -98,6 +99,11 @@ inline void store_guest_word(std::uint32_t linear, Word value)
     std::uint16_t attributes;
     std::memcpy(&attributes, memory_attributes + a, 2);
     if (attributes != 0) [[unlikely]] {
+        constexpr std::uint16_t both_in_window = attribute::VGA | (attribute::VGA << 8);
+        if (attributes == both_in_window && display_buffer != nullptr) {
+            std::memcpy(display_buffer + (a - VGA_WINDOW_BASE), &value, 2);
+            return;
+        }
         store_byte_noticed(a, static_cast<Byte>(value), static_cast<std::uint8_t>(attributes));
         store_byte_noticed(a + 1, static_cast<Byte>(value >> 8), static_cast<std::uint8_t>(attributes >> 8));
     }
