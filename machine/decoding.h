@@ -84,14 +84,20 @@ inline RmForm decode_rm(DecodeCursor& c, const ModRM& m, Op& op)
     }
 }
 
-// A register operand named by field F, as an operand form: word registers are in lo
-// or in hi, which picks the form.
+// A register operand named by field F, as an operand form compiled for that register.
 template <OperandWidth T, Field F, class Then>
 inline Handler with_register(unsigned field, Then then)
 {
-    if (std::is_same_v<T, Word> && word_register_is_high(field))
-        return then.template operator()<RegisterOperand<T, F, true>>();
-    return then.template operator()<RegisterOperand<T, F, false>>();
+    switch (field & 7) {
+    case 0: return then.template operator()<FixedRegister<T, 0>>();
+    case 1: return then.template operator()<FixedRegister<T, 1>>();
+    case 2: return then.template operator()<FixedRegister<T, 2>>();
+    case 3: return then.template operator()<FixedRegister<T, 3>>();
+    case 4: return then.template operator()<FixedRegister<T, 4>>();
+    case 5: return then.template operator()<FixedRegister<T, 5>>();
+    case 6: return then.template operator()<FixedRegister<T, 6>>();
+    default: return then.template operator()<FixedRegister<T, 7>>();
+    }
 }
 
 // The r/m operand as an operand form.

@@ -197,6 +197,24 @@ struct RegisterOperand {
     }
 };
 
+// A register fixed when the handler is compiled: its place in the packed words is a
+// constant, so reading and writing it are a shift and a mask.
+template <OperandWidth T, unsigned N>
+struct FixedRegister {
+    using Value = T;
+    struct Location {};
+    static constexpr bool in_memory = false;
+    static constexpr bool high = std::is_same_v<T, Word> && word_register_is_high(N);
+    static constexpr unsigned shift = std::is_same_v<T, Byte> ? byte_register_shift(N) : word_register_shift(N);
+    static Location locate(const Op&, const Live&) { return {}; }
+    static T read(Location, const Op&, const Live& s) { return static_cast<T>((high ? s.hi : s.lo) >> shift); }
+    static void write(Location, const Op&, Live& s, T v)
+    {
+        std::uint64_t& w = high ? s.hi : s.lo;
+        w = (w & ~(std::uint64_t{static_cast<T>(~T{0})} << shift)) | (std::uint64_t{v} << shift);
+    }
+};
+
 template <OperandWidth T, Address A>
 struct MemoryOperand {
     using Value = T;
