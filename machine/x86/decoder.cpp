@@ -217,6 +217,8 @@ X86Instruction decode_x86(const ByteSource& fetch, std::uint32_t offset)
         apply_prefix(instruction.prefixes, static_cast<Prefix>(one_byte_map[byte].sub));
         byte = reader.next();
     }
+    if (instruction.too_long)
+        return instruction;  // fifteen prefixes and no room for an opcode
     instruction.counted_opcode = byte;
     const OpcodeRow* opcode_row = &one_byte_map[byte];
     if (opcode_row->family == Family::two_byte)

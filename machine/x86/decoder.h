@@ -73,7 +73,9 @@ struct X86Instruction {
 
     Prefixes prefixes;
     std::uint16_t opcode = 0;         // one byte, or 0x0F00 | the second byte
-    std::uint8_t counted_opcode = 0;  // the first byte after the prefixes: 0F for two-byte opcodes
+    // The first byte after the prefixes: 0F for two-byte opcodes; 0 when fifteen prefixes
+    // leave no room for an opcode.
+    std::uint8_t counted_opcode = 0;
     // The opcode's row; for a group opcode, the entry its reg field selects with the operands
     // of the opcode's row filled in where the entry names none.
     OpcodeRow entry;
