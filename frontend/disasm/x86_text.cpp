@@ -1,5 +1,6 @@
 #include "frontend/disasm/x86_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/disasm/instruction_text.h"

@@ -131,7 +131,6 @@ void decode_address_16(Reader& reader, X86Instruction& instruction)
 void decode_address_32(Reader& reader, X86Instruction& instruction)
 {
     EffectiveAddress& address = instruction.address;
-    address.address_size = 32;
     address.base = static_cast<std::uint8_t>(instruction.rm());
     if (instruction.rm() == 4) {
         address.has_sib = true;
@@ -178,13 +177,13 @@ void read_immediates(Reader& reader, X86Instruction& instruction, std::uint32_t 
         case Ap: take(v_size); take(2); break;  // offset, then segment
         case Ob: case Ov:
             instruction.memory_operand = true;
-            instruction.address.address_size = instruction.address_size;
             reader.displacement(instruction.address, instruction.address_size / 8);
             break;
         default: break;
         }
         if (kind == Jb || kind == Jz) {
-            const std::uint32_t target = offset + instruction.length + static_cast<std::uint32_t>(instruction.immediate.signed_value());
+            const std::uint32_t target =
+                offset + instruction.length + static_cast<std::uint32_t>(instruction.immediate.signed_value());
             instruction.branch_target = instruction.operand_size == 32 ? target : target & 0xFFFF;
         }
     }
@@ -226,6 +225,7 @@ X86Instruction decode_x86(const ByteSource& fetch, std::uint32_t offset)
     instruction.opcode = opcode_row->opcode;
     instruction.entry = *opcode_row;
     instruction.address_size = instruction.prefixes.address_size ? 32 : 16;
+    instruction.address.address_size = instruction.address_size;
 
     instruction.has_modrm = std::any_of(opcode_row->operands.begin(), opcode_row->operands.end(), reads_modrm);
     if (instruction.has_modrm) {

@@ -1,5 +1,6 @@
 // The group opcodes: eight operations each, selected by the ModRM reg field. An entry
-// without operands takes those of its opcode's row; the others name their own.
+// without operands takes those of its opcode's row; the others name their own. A group
+// row's opcode field holds its reg value; the decoder puts the opcode's own there.
 #include "machine/x86/opcode_maps.h"
 
 namespace x86 {
