@@ -47,6 +47,7 @@ std::string displacement_text(const EffectiveAddress& address, bool after_regist
         return "";
     const std::uint32_t mask = address.displacement_size == 4 ? 0xFFFFFFFFu : (1u << (8 * address.displacement_size)) - 1;
     const std::string digits = hex_of_size(static_cast<std::uint32_t>(address.displacement) & mask, address.displacement_size);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
     return after_register ? std::string(1, '+') += digits : digits;
 }
 
@@ -62,7 +63,7 @@ std::string memory_text(const X86Instruction& instruction)
             inside += '+';
         inside += register_name(address.index, register_size);
         if (address.scale > 1)
-            inside += std::string(1, '*') += std::to_string(address.scale);
+            inside += '*' + std::to_string(address.scale);
     }
     inside += displacement_text(address, !inside.empty());
     const std::string segment = instruction.prefixes.has_segment
