@@ -1,6 +1,10 @@
 #include "frontend/statistics_file.h"
 
+#include <string>
+
 #include "frontend/disasm/disasm_tables.h"
+#include "frontend/disasm/x86_text.h"
+#include "machine/machine_kind.h"
 #include "machine/run_stats.h"
 
 namespace {
@@ -18,9 +22,13 @@ void open_statistics_file()
 
 void write_statistics(std::FILE* file)
 {
-    for (int k = 0; k < 256; ++k)
-        std::fprintf(file, "%d (%s) = %llu\n", k, opcode_templates[k],
-                     static_cast<unsigned long long>(opcode_counts[k]));
+    for (int k = 0; k < 256; ++k) {
+        // The extended machine counts the first byte after the prefixes and names it by its row.
+        const std::string name = machine_kind == MachineKind::extended
+            ? x86_statistics_name(static_cast<std::uint8_t>(k))
+            : opcode_templates[k];
+        std::fprintf(file, "%d (%s) = %llu\n", k, name.c_str(), static_cast<unsigned long long>(opcode_counts[k]));
+    }
 }
 
 void write_statistics_file()

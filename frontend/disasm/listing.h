@@ -1,6 +1,7 @@
 // The debugger's listing: ten consecutive instructions from CS:IP, one line each.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,9 @@
 // a blank), segment:offset, the opcode, the bytes after it in an eight-character column,
 // the text and "\n".
 std::string listing_line(std::uint16_t segment, const DecodedInstruction& instruction, bool current);
+// The same line for any instruction set: its bytes (bytes[0] printed as the opcode), text.
+std::string listing_line(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* bytes,
+                         std::size_t length, const std::string& text, bool current);
 
 struct Listing {
     std::string text;            // the ten lines
@@ -17,6 +21,7 @@ struct Listing {
 };
 
 // Ten lines from segment:offset, the first one current; offsets wrap within the segment.
+// With the extended machine the lines decode the Pentium's instruction set.
 Listing listing_at(std::uint16_t segment, std::uint16_t offset);
 
 // Prints the ten lines from CS:IP on standard output and returns the length of the first

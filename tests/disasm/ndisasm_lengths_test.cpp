@@ -3,15 +3,8 @@
 // immediate and branch opcodes, and the one-byte instructions.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +14,7 @@
 #include "machine/cpu_state.h"
 #include "tests/disasm/guest_code.h"
 #include "tests/support/fixture_files.h"
+#include "tests/support/ndisasm.h"
 
 namespace {
 
@@ -84,36 +78,6 @@ std::string case_name(const std::vector<std::uint8_t>& bytes)
     return name;
 }
 
-std::string find_on_path(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / program;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return "";
-}
-
-// Offset of each instruction ndisasm lists, and the bytes it spans.
-std::map<unsigned, unsigned> ndisasm_lengths(const std::string& command)
-{
-    std::map<unsigned, unsigned> lengths;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return lengths;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        unsigned offset = 0;
-        char hex[64];
-        if (std::sscanf(line, "%x %63s", &offset, hex) == 2)
-            lengths[offset] = static_cast<unsigned>(std::strlen(hex) / 2);
-    }
-    ::pclose(pipe);
-    return lengths;
-}
-
 // Each case sits in a slot of its own, filled up with NOPs, with an ndisasm sync point at
 // the slot's start so that a disagreement cannot spill into the next case.
 constexpr unsigned SLOT_SIZE = 8;
@@ -142,12 +106,12 @@ TEST(NdisasmLengths, AgreeOnEveryFullyDecodedForm)
             command += " -s " + std::to_string(i * SLOT_SIZE);
         }
         write_whole_file(file, image);
-        const auto lengths = ndisasm_lengths(command + " " + file);
+        const auto lengths = ndisasm_lines(command + " " + file);
 
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const auto found = lengths.find(static_cast<unsigned>(i * SLOT_SIZE));
             ASSERT_NE(found, lengths.end()) << "ndisasm listed nothing at a case of opcode " << hex_digits(opcode, 2);
-            EXPECT_EQ(measured[i], found->second)
+            EXPECT_EQ(measured[i], found->second.length)
                 << "case " << case_name(cases[i]);
             ++compared;
         }
