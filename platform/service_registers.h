@@ -21,6 +21,7 @@ struct ServiceRegisters {
 };
 
 // How a service call ended. wait: the call cannot finish yet (a key is awaited); the CPU
-// lets pending interrupts in and makes the same call again. unsupported: the function in
+// lets pending interrupts in, with interrupts enabled as the BIOS's STI before its wait
+// loop has them, and makes the same call again. unsupported: the function in
 // AH is not provided; the caller reports it like an unknown opcode.
 enum class ServiceOutcome : std::uint8_t { done, wait, unsupported };
