@@ -122,12 +122,22 @@ void allocate(const Chain& chain, const DosArena& arena, ServiceRegisters& regs)
     regs.ax = chosen->data();
 }
 
-void release(const Chain& chain, ServiceRegisters& regs)
+// The block whose data starts at ES; none (with the error set) when there is no such
+// block or the chain is broken.
+std::optional<Block> block_at_es(const Chain& chain, ServiceRegisters& regs)
 {
     bool intact = false;
     const std::optional<Block> block = chain.find(regs.es, intact);
     if (!block)
-        return fail(regs, intact ? dos_error::INVALID_BLOCK : dos_error::CHAIN_DESTROYED);
+        fail(regs, intact ? dos_error::INVALID_BLOCK : dos_error::CHAIN_DESTROYED);
+    return block;
+}
+
+void release(const Chain& chain, ServiceRegisters& regs)
+{
+    const std::optional<Block> block = block_at_es(chain, regs);
+    if (!block)
+        return;
     block->write(block->signature(), 0, block->size());
     regs.cf = false;
 }
@@ -136,10 +146,9 @@ void resize(const Chain& chain, ServiceRegisters& regs)
 {
     if (!chain.merge_free())
         return fail(regs, dos_error::CHAIN_DESTROYED);
-    bool intact = false;
-    const std::optional<Block> block = chain.find(regs.es, intact);
+    const std::optional<Block> block = block_at_es(chain, regs);
     if (!block)
-        return fail(regs, intact ? dos_error::INVALID_BLOCK : dos_error::CHAIN_DESTROYED);
+        return;
     // After merging, at most one free block follows: the block can take it whole.
     std::uint32_t most = block->size();
     if (!block->last()) {

@@ -23,12 +23,35 @@ void fetch_glyph(const std::uint8_t* memory, std::uint8_t character, std::uint8_
         glyph[row] = memory[(table + character * CELL + row) % GUEST_MEMORY_BYTES];
 }
 
-void draw_character(const std::uint8_t* memory, std::uint8_t* window, int column, int row,
-                    std::uint8_t character, std::uint8_t colour)
+struct Cursor {
+    int column, row;
+};
+
+Cursor cursor_of(const std::uint8_t* memory)
 {
-    std::uint8_t glyph[CELL];
-    fetch_glyph(memory, character, glyph);
-    draw_glyph_13h(window, column, row, glyph, colour);
+    return {memory[bda::CURSOR_POSITION], memory[bda::CURSOR_POSITION + 1]};
+}
+
+void set_cursor(std::uint8_t* memory, Cursor cursor)
+{
+    memory[bda::CURSOR_POSITION] = static_cast<std::uint8_t>(cursor.column);
+    memory[bda::CURSOR_POSITION + 1] = static_cast<std::uint8_t>(cursor.row);
+}
+
+// Draws character in the cursor's cell when that is on the screen, and moves the cursor
+// on: to the next row after column 39.
+void put_and_advance(const std::uint8_t* memory, std::uint8_t* window, Cursor& cursor, std::uint8_t character,
+                     std::uint8_t colour)
+{
+    if (cursor.column < TEXT_COLUMNS_13H && cursor.row < TEXT_ROWS_13H) {
+        std::uint8_t glyph[CELL];
+        fetch_glyph(memory, character, glyph);
+        draw_glyph_13h(window, cursor.column, cursor.row, glyph, colour);
+    }
+    if (++cursor.column >= TEXT_COLUMNS_13H) {
+        cursor.column = 0;
+        ++cursor.row;
+    }
 }
 
 void scroll_up_one_row(std::uint8_t* window)
@@ -51,46 +74,34 @@ void draw_glyph_13h(std::uint8_t* window, int column, int row, const std::uint8_
 void write_characters_13h(std::uint8_t* memory, std::uint8_t* window, std::uint8_t character,
                           std::uint8_t colour, std::uint16_t count)
 {
-    int column = memory[bda::CURSOR_POSITION];
-    int row = memory[bda::CURSOR_POSITION + 1];
-    for (; count > 0 && row < TEXT_ROWS_13H; --count) {
-        if (column < TEXT_COLUMNS_13H)
-            draw_character(memory, window, column, row, character, colour);
-        if (++column >= TEXT_COLUMNS_13H) {
-            column = 0;
-            ++row;
-        }
-    }
+    Cursor cell = cursor_of(memory);
+    for (; count > 0 && cell.row < TEXT_ROWS_13H; --count)
+        put_and_advance(memory, window, cell, character, colour);
 }
 
 void teletype_13h(std::uint8_t* memory, std::uint8_t* window, std::uint8_t character, std::uint8_t colour)
 {
-    std::uint8_t& column = memory[bda::CURSOR_POSITION];
-    std::uint8_t& row = memory[bda::CURSOR_POSITION + 1];
+    Cursor cursor = cursor_of(memory);
     switch (character) {
     case 0x07:
-        return;
+        break;
     case 0x08:
-        if (column > 0)
-            --column;
-        return;
+        if (cursor.column > 0)
+            --cursor.column;
+        break;
     case 0x0D:
-        column = 0;
-        return;
+        cursor.column = 0;
+        break;
     case 0x0A:
-        ++row;
+        ++cursor.row;
         break;
     default:
-        if (column < TEXT_COLUMNS_13H && row < TEXT_ROWS_13H)
-            draw_character(memory, window, column, row, character, colour);
-        if (++column >= TEXT_COLUMNS_13H) {
-            column = 0;
-            ++row;
-        }
+        put_and_advance(memory, window, cursor, character, colour);
         break;
     }
-    if (row >= TEXT_ROWS_13H) {
+    if (cursor.row >= TEXT_ROWS_13H) {
         scroll_up_one_row(window);
-        row = TEXT_ROWS_13H - 1;
+        cursor.row = TEXT_ROWS_13H - 1;
     }
+    set_cursor(memory, cursor);
 }

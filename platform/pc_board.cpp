@@ -9,56 +9,42 @@ namespace {
 constexpr int TIMER_IRQ = 0;
 constexpr int KEYBOARD_IRQ = 1;
 
+bool pic_port(std::uint16_t port) { return port == 0x20 || port == 0x21; }
+bool pit_port(std::uint16_t port) { return port >= 0x40 && port <= 0x43; }
+bool keyboard_port(std::uint16_t port) { return port == 0x60 || port == 0x64; }
+constexpr std::uint16_t PORT_B = 0x61;
+constexpr std::uint16_t VGA_STATUS = 0x3DA;
+
 }  // namespace
 
 // The DAC and the game port are the subset machine's own devices: ports.cpp serves them.
 std::uint8_t PcBoard::io_read(std::uint16_t port)
 {
-    switch (port) {
-    case 0x20:
-    case 0x21:
+    if (pic_port(port))
         return pic_.read(port);
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
+    if (pit_port(port))
         return pit_.read(port, clock_.now());
-    case 0x60:
-    case 0x64:
+    if (keyboard_port(port))
         return keyboard_.read(port);
-    case 0x61:
+    if (port == PORT_B)
         return port_b_.read(pit_, clock_.now());
-    case 0x3DA:
+    if (port == VGA_STATUS)
         return vga_input_status(clock_.now());
-    default:
-        return io_read_byte(port);
-    }
+    return io_read_byte(port);
 }
 
 void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
 {
-    switch (port) {
-    case 0x20:
-    case 0x21:
+    if (pic_port(port))
         pic_.write(port, value);
-        break;
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
+    else if (pit_port(port))
         pit_.write(port, value, clock_.now());
-        break;
-    case 0x60:
-    case 0x64:
+    else if (keyboard_port(port))
         keyboard_.write(port, value);
-        break;
-    case 0x61:
+    else if (port == PORT_B)
         port_b_.write(value);
-        break;
-    default:
+    else
         io_write_byte(port, value);
-        break;
-    }
 }
 
 void PcBoard::update()
