@@ -20,7 +20,7 @@ constexpr std::uint32_t MIDNIGHT_FLAG = 0x470;
 constexpr std::uint32_t KEYBOARD_BUFFER_START = 0x480;
 constexpr std::uint32_t KEYBOARD_BUFFER_END = 0x482;
 constexpr std::uint32_t VIDEO_ROWS = 0x484;  // rows - 1
-constexpr std::uint32_t KEYBOARD_STATUS = 0x496;  // bit 1: the last byte was the 0xE0 prefix
+constexpr std::uint32_t KEYBOARD_STATUS = 0x496;  // bits 0, 1: in an 0xE1 or after an 0xE0 prefix
 
 // Ticks in a day: the BIOS count wraps here and sets the midnight flag.
 constexpr std::uint32_t TICKS_PER_DAY = 0x1800B0;

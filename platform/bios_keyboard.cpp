@@ -100,6 +100,7 @@ constexpr std::array<KeyWords, 0x59> KEYS = {{
 }};
 
 constexpr std::uint8_t SHIFTS = shift_flag::LEFT_SHIFT | shift_flag::RIGHT_SHIFT;
+constexpr std::uint8_t E1_PREFIX_SEEN = 0x01;  // bits of 0x496
 constexpr std::uint8_t E0_PREFIX_SEEN = 0x02;
 
 // The grey keys after 0xE0: the keypad's navigation keys (ASCII 0xE0, Alt moves them to
@@ -195,6 +196,17 @@ void bios_keyboard_byte(std::uint8_t* memory, std::uint8_t code)
     std::uint8_t& status = memory[bda::KEYBOARD_STATUS];
     if (code == 0xE0) {
         status |= E0_PREFIX_SEEN;
+        return;
+    }
+    // Pause sends E1 1D 45 E1 9D C5 and nothing on release; the BIOS's pause is not
+    // provided, so the sequence is dropped whole rather than seen as Ctrl and Num Lock.
+    if (code == 0xE1) {
+        status |= E1_PREFIX_SEEN;
+        return;
+    }
+    if (status & E1_PREFIX_SEEN) {
+        if ((code & 0x7F) == 0x45)
+            status &= static_cast<std::uint8_t>(~E1_PREFIX_SEEN);
         return;
     }
     const bool extended = status & E0_PREFIX_SEEN;

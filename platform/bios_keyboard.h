@@ -24,7 +24,8 @@ constexpr std::uint8_t INSERT = 0x80;
 std::uint16_t translate_set1(std::uint8_t make, bool extended, std::uint8_t flags);
 
 // INT 9's work for one byte read from port 0x60: keeps the shift state (0x417, 0x418),
-// the 0xE0 prefix (0x496 bit 1), and puts the key of a make code into the buffer.
+// the 0xE0 prefix (0x496 bit 1), and puts the key of a make code into the buffer. Pause
+// (the 0xE1 sequence) is dropped.
 void bios_keyboard_byte(std::uint8_t* memory, std::uint8_t code);
 
 // INT 16h. AH = 0/0x10: the next key into AX, removed (wait when the buffer is empty);

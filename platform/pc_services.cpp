@@ -6,6 +6,8 @@
 #include "platform/bios_data_area.h"
 #include "platform/bios_keyboard.h"
 #include "platform/guest_bytes.h"
+#include "platform/program_segment_prefix.h"
+#include "platform/rom_area.h"
 #include "platform/video_bios.h"
 
 namespace {
@@ -98,4 +100,12 @@ ServiceOutcome host_service(PcServices& pc, std::uint8_t service, ServiceRegiste
 {
     const Service handler = SERVICES[service];
     return handler != nullptr ? handler(pc, regs) : ServiceOutcome::unsupported;
+}
+
+DosArena prepare_dos_memory(std::uint8_t* memory, std::uint16_t psp)
+{
+    install_rom_area(memory);
+    bda_initialise(memory);
+    build_program_segment_prefix(memory, psp);
+    return dos_memory_initialise(memory, psp);
 }

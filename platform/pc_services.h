@@ -24,3 +24,9 @@ struct PcServices {
 };
 
 ServiceOutcome host_service(PcServices& pc, std::uint8_t service, ServiceRegisters& regs);
+
+// The first megabyte as DOS hands it to a .COM program whose PSP is at psp: the vector
+// table and the ROM area, the BIOS data area, the PSP (which copies vectors 22h-24h),
+// and all memory from the PSP up owned by the program. Returns the arena for PcServices;
+// the caller loads the program at psp:0100.
+DosArena prepare_dos_memory(std::uint8_t* memory, std::uint16_t psp);

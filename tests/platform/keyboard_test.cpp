@@ -133,6 +133,9 @@ TEST(BiosKeyboardInterrupt, KeepsTheShiftStateAcrossBytes)
     EXPECT_EQ(m[bda::SHIFT_FLAGS], CAPS_LOCK);
     // Right Ctrl (E0 1D) is Ctrl too.
     EXPECT_EQ(keys_after(m, {0xE0, 0x1D, 0x2E, 0xE0, 0x9D, 0x2E}), (std::vector<std::uint16_t>{0x2E03, 0x2E43}));
+    // Pause's sequence changes neither Ctrl nor Num Lock.
+    EXPECT_EQ(keys_after(m, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x2E}), (std::vector<std::uint16_t>{0x2E43}));
+    EXPECT_EQ(m[bda::SHIFT_FLAGS], CAPS_LOCK);
 }
 
 ServiceRegisters int16(std::uint8_t* memory, std::uint8_t function, ServiceOutcome expected = ServiceOutcome::done)

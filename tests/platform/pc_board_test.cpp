@@ -21,9 +21,7 @@ struct Pc {
     Pc()
     {
         clock.use_instruction_count(1000);
-        install_rom_area(memory.data());
-        bda_initialise(memory.data());
-        services.arena = dos_memory_initialise(memory.data(), 0x1000);
+        services.arena = prepare_dos_memory(memory.data(), 0x1000);
         clear_queued_scan_codes();
     }
     void at(std::uint64_t instructions) { clock.set_instructions(instructions); }
@@ -98,6 +96,18 @@ TEST(PcBoard, StatusPortsFollowGuestTime)
     EXPECT_EQ(pc.board.io_read(0x61) & 0x13, 0x03);
     pc.at(16);  // tick 19
     EXPECT_EQ(pc.board.io_read(0x61) & 0x13, 0x13);
+}
+
+TEST(PcServices, PreparedMemoryIsWhatDosGivesAComProgram)
+{
+    Pc pc;
+    const std::uint8_t* m = pc.memory.data();
+    EXPECT_EQ(load_word(m, 0x21 * 4 + 2), 0xF000);                      // the vector table
+    EXPECT_EQ(load_word(m, bda::KEYBOARD_HEAD), 0x1E);                  // the data area
+    EXPECT_EQ(load_word(m, 0x10000 + 0x0A), load_word(m, 0x22 * 4));    // the PSP, after the table
+    EXPECT_EQ(m[0x0FFF0], 'Z');                                         // the program's MCB
+    EXPECT_EQ(load_word(m, 0x0FFF1), 0x1000);
+    EXPECT_EQ(pc.services.arena.first_block, 0x0FFF);
 }
 
 TEST(PcServices, TimerTicksCountTheDayAndInt1aReadsThem)
