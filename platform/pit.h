@@ -1,12 +1,14 @@
 // The 8253/8254 programmable interval timer, ports 0x40-0x43, counting PIT input ticks
 // of guest time. Channel 0's rising output edges are IRQ0; channel 1 (refresh) and
-// channel 2 (speaker, gated by port 0x61) count but drive nothing yet.
+// channel 2 (the speaker's) count but drive nothing yet, and port 0x61's gate bit does
+// not stop channel 2.
 //
 // Modes 0, 2 and 3 are modelled (6 and 7 are 2 and 3, as on the chip); a channel set to
-// 1, 4 or 5 counts down like mode 0 and never raises. A count takes effect on the tick it
-// is written rather than on the next input clock. Rewriting the count of a running mode 2
-// or 3 channel takes effect at the end of the current period, as on the chip. The BCD bit
-// is kept for the status byte, but counting stays binary.
+// 1, 4 or 5 counts down like mode 0 and never raises. A count takes effect on the tick
+// it is written rather than on the next input clock, and the first byte of a two-byte
+// count does not stop a mode 0 channel. Rewriting the count of a running mode 2 or 3
+// channel takes effect at the end of the current period, as on the chip. The BCD bit is
+// kept for the status byte, but counting stays binary.
 #pragma once
 
 #include <array>

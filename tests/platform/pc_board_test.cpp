@@ -7,7 +7,6 @@
 #include "platform/interrupts.h"
 #include "platform/pc_board.h"
 #include "platform/pc_services.h"
-#include "platform/rom_area.h"
 #include "platform/vga_adapter.h"
 
 namespace {
@@ -96,6 +95,15 @@ TEST(PcBoard, StatusPortsFollowGuestTime)
     EXPECT_EQ(pc.board.io_read(0x61) & 0x13, 0x03);
     pc.at(16);  // tick 19
     EXPECT_EQ(pc.board.io_read(0x61) & 0x13, 0x13);
+    // Bit 5 is channel 2's output: mode 3 with count 100 is high for ticks 0-49.
+    pc.at(0);
+    pc.board.io_write(0x43, 0xB6);
+    pc.board.io_write(0x42, 100);
+    pc.board.io_write(0x42, 0);
+    pc.at(41);  // tick 48
+    EXPECT_EQ(pc.board.io_read(0x61) & 0x20, 0x20);
+    pc.at(43);  // tick 51
+    EXPECT_EQ(pc.board.io_read(0x61) & 0x20, 0x00);
 }
 
 TEST(PcServices, PreparedMemoryIsWhatDosGivesAComProgram)
