@@ -32,7 +32,9 @@ public:
 
     bool counts_instructions() const { return per_ms_ != 0; }
 
-    // The CPU reports its instruction count here at block boundaries; host time ignores it.
+    // The CPU reports its instruction count here at block boundaries; host time ignores
+    // it. The count must not go back (a guest reset or a snapshot load keeps counting
+    // on): the devices' timers would wait until it caught up again.
     void set_instructions(std::uint64_t count) { instructions_ = count; }
 
     // The current guest time in PIT ticks.

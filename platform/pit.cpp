@@ -64,6 +64,14 @@ bool Pit::output_at(const Channel& c, std::uint64_t tick)
     }
 }
 
+std::uint64_t Pit::period_end_after(const Run& r, std::uint64_t tick)
+{
+    // The counter reloads, and a periodic output rises, at start + k * reload, k >= 1.
+    if (tick < r.start)
+        return r.start + r.reload;
+    return r.start + ((tick - r.start) / r.reload + 1) * r.reload;
+}
+
 std::optional<std::uint64_t> Pit::edge_after(const Channel& c, std::uint64_t tick)
 {
     if (!c.counting)
@@ -76,11 +84,8 @@ std::optional<std::uint64_t> Pit::edge_after(const Channel& c, std::uint64_t tic
     }
     if (m != 2 && m != 3)
         return std::nullopt;
-    if (tick < r.start)
-        return r.start + r.reload;
-    // Output rises each time the count reloads: start + k * reload, k >= 1. A pending
-    // rewrite starts on one of these edges, so no edge of the old run is skipped.
-    return r.start + ((tick - r.start) / r.reload + 1) * r.reload;
+    // A pending rewrite starts on one of the old run's edges, so none is skipped.
+    return period_end_after(r, tick);
 }
 
 void Pit::settle(Channel& c, std::uint64_t now)
@@ -99,8 +104,7 @@ void Pit::load_count(Channel& c, std::uint32_t count, std::uint64_t now)
     const int m = mode(c);
     if (c.counting && (m == 2 || m == 3)) {
         // Takes effect when the current period ends: the next reload of the counter.
-        const Run& r = c.run;
-        c.next = Run{r.start + ((now - r.start) / r.reload + 1) * r.reload, count};
+        c.next = Run{period_end_after(c.run, now), count};
         return;
     }
     c.run = Run{now, count};

@@ -67,6 +67,7 @@ private:
     static const Run& run_at(const Channel& c, std::uint64_t tick);
     static std::uint16_t count_at(const Channel& c, std::uint64_t tick);
     static bool output_at(const Channel& c, std::uint64_t tick);
+    static std::uint64_t period_end_after(const Run& r, std::uint64_t tick);
     static std::optional<std::uint64_t> edge_after(const Channel& c, std::uint64_t tick);
     static void settle(Channel& c, std::uint64_t now);  // a pending rewrite whose time came
     static void load_count(Channel& c, std::uint32_t count, std::uint64_t now);
