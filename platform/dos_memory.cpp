@@ -23,6 +23,12 @@ struct Block {
     bool free() const { return owner() == 0; }
     std::uint16_t data() const { return static_cast<std::uint16_t>(segment + 1); }
     std::uint16_t next() const { return static_cast<std::uint16_t>(segment + 1 + size()); }
+    // A signature, and an end inside the memory DOS manages.
+    bool valid() const
+    {
+        return (signature() == MIDDLE || signature() == LAST) &&
+               std::uint32_t{segment} + 1 + size() <= DOS_MEMORY_END;
+    }
 
     void write(std::uint8_t signature, std::uint16_t owner, std::uint16_t size) const
     {
@@ -33,7 +39,7 @@ struct Block {
     }
 };
 
-// The chain as a walk: fails when a block does not carry a signature or runs past the top.
+// The chain as a walk: fails at a block that is not valid.
 struct Chain {
     std::uint8_t* memory;
     std::uint16_t first;
@@ -43,8 +49,7 @@ struct Chain {
     {
         for (std::uint16_t segment = first;;) {
             const Block block{memory, segment};
-            if ((block.signature() != MIDDLE && block.signature() != LAST) ||
-                std::uint32_t{segment} + 1 + block.size() > DOS_MEMORY_END)
+            if (!block.valid())
                 return false;
             if (visit(block) || block.last())
                 return true;
@@ -58,8 +63,8 @@ struct Chain {
         return walk([&](const Block& block) {
             while (block.free() && !block.last()) {
                 const Block after{memory, block.next()};
-                if (!after.free() || (after.signature() != MIDDLE && after.signature() != LAST))
-                    break;
+                if (!after.valid() || !after.free())
+                    break;  // a broken block stops the walk that follows
                 block.write(after.signature(), 0, static_cast<std::uint16_t>(block.size() + 1 + after.size()));
             }
             return false;

@@ -87,17 +87,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0x49, 0x1234, 0, true, 9, 0}, {0x4A, PSP + 1, 5, true, 9, 5},
                     {0x49, PSP, 0, false, 0, 0}}}));
 
+ServiceRegisters call(std::vector<std::uint8_t>& memory, const DosArena& arena, std::uint16_t ax,
+                      std::uint16_t es, std::uint16_t bx)
+{
+    ServiceRegisters regs;
+    regs.ax = ax;
+    regs.es = es;
+    regs.bx = bx;
+    EXPECT_EQ(dos_memory_call(memory.data(), arena, regs), ServiceOutcome::done);
+    return regs;
+}
+
 TEST(DosMemory, BrokenChainIsReported)
 {
-    std::vector<std::uint8_t> memory(GUEST_MEMORY_BYTES);
-    const DosArena arena = dos_memory_initialise(memory.data(), PSP);
-    memory[linear_address(PSP - 1, 0)] = 'X';
-    ServiceRegisters regs;
-    regs.ax = 0x4800;
-    regs.bx = 1;
-    dos_memory_call(memory.data(), arena, regs);
-    EXPECT_TRUE(regs.cf);
-    EXPECT_EQ(regs.ax, 7);
+    // The program's MCB without its signature, and a free block that runs past the top.
+    const std::uint32_t rest = linear_address(PSP + 0x10, 0);
+    for (const auto& [address, value] : {std::pair{linear_address(PSP - 1, 0), 'X'}, std::pair{rest + 4, '\xFF'}}) {
+        std::vector<std::uint8_t> memory(GUEST_MEMORY_BYTES);
+        const DosArena arena = dos_memory_initialise(memory.data(), PSP);
+        call(memory, arena, 0x4A00, PSP, 0x10);
+        memory[address] = static_cast<std::uint8_t>(value);
+        for (const std::uint16_t ax : {0x4800, 0x4900, 0x4A00}) {
+            const ServiceRegisters regs = call(memory, arena, ax, PSP + 0x11, 1);
+            EXPECT_TRUE(regs.cf) << std::hex << ax << " after a change at " << address;
+            EXPECT_EQ(regs.ax, 7) << std::hex << ax << " after a change at " << address;
+        }
+    }
 }
 
 TEST(DosMemory, TheChainInMemoryIsDosLayout)
