@@ -2,7 +2,8 @@
 // into it.
 //
 // Every vector n starts at a stub in F000 whose first three bytes are 0F FF nn: "host
-// service n", an opcode sequence that is undefined on every x86 (0F FF is UD0). The CPU
+// service n", an opcode sequence that no program uses (0F FF is UD0 from the 286 on; on
+// the 8086, 0F is POP CS, which real programs avoid). The CPU
 // recognises it, advances IP past the three bytes, and calls the platform's service n
 // with the registers; the stub's next instruction then runs as guest code. Most stubs
 // are 0F FF nn CF (service, IRET). Two are longer because their BIOS handlers call the
