@@ -43,21 +43,24 @@ void queue_scan_code(std::uint8_t code)
 
 void deliver_queued_scan_codes()
 {
-    for (;;) {
-        std::uint8_t code;
-        {
-            const std::lock_guard<std::mutex> hold(queue_lock);
-            if (pending_codes.empty())
-                return;
-            code = pending_codes.front();
-            pending_codes.pop_front();
-        }
+    // The lock is not held while the handler runs.
+    std::uint8_t code;
+    while (take_queued_scan_code(code))
         deliver_scan_code(code);
-    }
 }
 
 void clear_queued_scan_codes()
 {
     const std::lock_guard<std::mutex> hold(queue_lock);
     pending_codes.clear();
+}
+
+bool take_queued_scan_code(std::uint8_t& code)
+{
+    const std::lock_guard<std::mutex> hold(queue_lock);
+    if (pending_codes.empty())
+        return false;
+    code = pending_codes.front();
+    pending_codes.pop_front();
+    return true;
 }

@@ -25,3 +25,7 @@ void deliver_scan_code(std::uint8_t code);
 void queue_scan_code(std::uint8_t code);
 void deliver_queued_scan_codes();
 void clear_queued_scan_codes();
+
+// The PC of -x takes the queued bytes one by one into its keyboard controller instead of
+// calling the slot's handler; false when none is waiting.
+bool take_queued_scan_code(std::uint8_t& code);

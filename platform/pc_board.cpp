@@ -1,0 +1,65 @@
+#include "platform/pc_board.h"
+
+#include "platform/interrupts.h"
+#include "platform/ports.h"
+#include "platform/vga_timing.h"
+
+namespace {
+
+constexpr int TIMER_IRQ = 0;
+constexpr int KEYBOARD_IRQ = 1;
+
+bool pic_port(std::uint16_t port) { return port == 0x20 || port == 0x21; }
+bool pit_port(std::uint16_t port) { return port >= 0x40 && port <= 0x43; }
+bool keyboard_port(std::uint16_t port) { return port == 0x60 || port == 0x64; }
+constexpr std::uint16_t PORT_B = 0x61;
+constexpr std::uint16_t VGA_STATUS = 0x3DA;
+
+}  // namespace
+
+// The DAC and the game port are the subset machine's own devices: ports.cpp serves them.
+std::uint8_t PcBoard::io_read(std::uint16_t port)
+{
+    if (pic_port(port))
+        return pic_.read(port);
+    if (pit_port(port))
+        return pit_.read(port, clock_.now());
+    if (keyboard_port(port))
+        return keyboard_.read(port);
+    if (port == PORT_B)
+        return port_b_.read(pit_, clock_.now());
+    if (port == VGA_STATUS)
+        return vga_input_status(clock_.now());
+    return io_read_byte(port);
+}
+
+void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
+{
+    if (pic_port(port))
+        pic_.write(port, value);
+    else if (pit_port(port))
+        pit_.write(port, value, clock_.now());
+    else if (keyboard_port(port))
+        keyboard_.write(port, value);
+    else if (port == PORT_B)
+        port_b_.write(value);
+    else
+        io_write_byte(port, value);
+}
+
+void PcBoard::update()
+{
+    if (pit_.take_irq0(clock_.now()))
+        pic_.raise(TIMER_IRQ);
+    std::uint8_t code;
+    while (take_queued_scan_code(code))
+        keyboard_.feed(code);
+    if (keyboard_.service())
+        pic_.raise(KEYBOARD_IRQ);
+}
+
+std::optional<std::uint8_t> PcBoard::pending_interrupt()
+{
+    update();
+    return pic_.pending_interrupt();
+}

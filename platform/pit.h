@@ -1,0 +1,79 @@
+// The 8253/8254 programmable interval timer, ports 0x40-0x43, counting PIT input ticks
+// of guest time. Channel 0's rising output edges are IRQ0; channel 1 (refresh) and
+// channel 2 (the speaker's) count but drive nothing yet, and port 0x61's gate bit does
+// not stop channel 2.
+//
+// Modes 0, 2 and 3 are modelled (6 and 7 are 2 and 3, as on the chip); a channel set to
+// 1, 4 or 5 counts down like mode 0 and never raises. A count takes effect on the tick
+// it is written rather than on the next input clock, and the first byte of a two-byte
+// count does not stop a mode 0 channel. Rewriting the count of a running mode 2 or 3
+// channel takes effect at the end of the current period, as on the chip. The BCD bit is
+// kept for the status byte, but counting stays binary.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class Pit {
+public:
+    // As the BIOS leaves it from tick 0: channel 0 in mode 3 with count 65536 (IRQ0 at
+    // 18.2 Hz), channel 1 in mode 2 with count 18 (refresh), channel 2 waiting for a count.
+    Pit();
+
+    // Port 0x40-0x42: count bytes in the channel's access order; 0x43: control word,
+    // counter latch (access bits 00) or read-back (channel bits 11).
+    void write(std::uint16_t port, std::uint8_t value, std::uint64_t now);
+
+    // Port 0x40-0x42: the latched status, else the latched count, else the live count.
+    // 0x43 reads 0xFF.
+    std::uint8_t read(std::uint16_t port, std::uint64_t now);
+
+    // The channel's OUT line at tick now (channel 2's feeds port 0x61 bit 5).
+    bool output(int channel, std::uint64_t now) const;
+
+    // The first IRQ0 edge of channel 0 that take_irq0 has not returned yet; none while
+    // channel 0 waits for a count or has passed its one terminal count in mode 0.
+    std::optional<std::uint64_t> next_irq0_tick() const;
+
+    // Whether channel 0's output rose at least once since the last call, up to tick now:
+    // the caller raises IRQ0 once (the PIC's request latch holds one edge; more are lost,
+    // as on a PC whose interrupts were off too long).
+    bool take_irq0(std::uint64_t now);
+
+private:
+    // One stretch of counting from a loaded count: start tick and count (1-65536).
+    struct Run {
+        std::uint64_t start = 0;
+        std::uint32_t reload = 0x10000;
+    };
+
+    struct Channel {
+        std::uint8_t control = 0x36;  // bits 5-0 of the control word: access 3, mode 3
+        bool counting = false;
+        Run run;
+        std::optional<Run> next;  // a rewrite that waits for the end of the period
+        bool write_high = false;  // access 3: the next count byte is the high byte
+        std::uint8_t low_written = 0;
+        bool read_high = false;
+        std::optional<std::uint16_t> latched_count;
+        bool latched_count_high = false;
+        std::optional<std::uint8_t> latched_status;
+        std::uint64_t edges_taken_through = 0;
+    };
+
+    static int access(const Channel& c) { return (c.control >> 4) & 3; }
+    static int mode(const Channel& c);
+    static const Run& run_at(const Channel& c, std::uint64_t tick);
+    static std::uint16_t count_at(const Channel& c, std::uint64_t tick);
+    static bool output_at(const Channel& c, std::uint64_t tick);
+    static std::uint64_t period_end_after(const Run& r, std::uint64_t tick);
+    static std::optional<std::uint64_t> edge_after(const Channel& c, std::uint64_t tick);
+    static void settle(Channel& c, std::uint64_t now);  // a pending rewrite whose time came
+    static void load_count(Channel& c, std::uint32_t count, std::uint64_t now);
+    void control_word(std::uint8_t value, std::uint64_t now);
+    static void latch_count(Channel& c, std::uint64_t now);
+    static void latch_status(Channel& c, std::uint64_t now);
+
+    std::array<Channel, 3> channels_{};
+};
