@@ -55,6 +55,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
             line.no_joystick = true;
         } else if (word == "v" || word == "vsync") {
             line.vsync_requested = true;
+        } else if (word == "x" || word == "extended") {
+            line.extended = true;
         } else if (word == "h" || word == "help") {
             line.show_usage = true;
         } else if (word == "f" || word == "frameskip") {

@@ -13,6 +13,7 @@ void print_usage(std::string_view program_path)
     std::printf(" /j[oy] ou -j[oy] desactive la detection du joystick\n");
     std::printf(" /v[sync] ou -v[sync] active la synchro VBL\n");
     std::printf(" /h[elp] ou -h[elp] ou -? ou /? affiche l'aide\n");
+    std::printf(" /x ou -x (/extended) execute sur un PC complet : Pentium, x87, DOS\n");
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include "frontend/run_loop.h"
 #include "host/video/screenshot.h"
 #include "machine/cpu_state.h"
+#include "machine/machine_kind.h"
+#include "machine/x86/real_start.h"
 #include "machine/snapshot.h"
 #include "platform/backend.h"
 #include "platform/interrupts.h"
@@ -28,7 +30,10 @@ bool end_asked() { return interrupt_requested != 0 || quit_requested != 0; }
 // The guest's memory stays as it is, and CX is not given the file size again.
 void reset_guest()
 {
-    cpu_reset();
+    if (machine_kind == MachineKind::extended)
+        reset_extended_registers();
+    else
+        cpu_reset();
     set_latch(reset_latch);
 }
 

@@ -18,6 +18,8 @@
 #include "frontend/text_screen.h"
 #include "machine/cpu_state.h"
 #include "machine/memory.h"
+#include "machine/machine_kind.h"
+#include "machine/x86/real_start.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 
@@ -42,7 +44,11 @@ void apply_options(const CommandLine& line)
     vsync_requested = line.vsync_requested ? 1 : 0;
     if (line.frame_skip)
         frame_skip = *line.frame_skip;
+    if (line.extended)
+        machine_kind = MachineKind::extended;
 }
+
+bool extended() { return machine_kind == MachineKind::extended; }
 
 // Loads the guest at 1586:0100 and prints the report lines; false, after the message,
 // when the guest cannot be loaded.
@@ -55,17 +61,20 @@ bool load_guest()
     }
     // A stream whose length cannot be taken (a pipe) loads nothing.
     const long length = std::max(file_length(file), 0L);
-    // A larger file would run past the end of the 1 MB memory.
-    if (length > LARGEST_PROGRAM_SIZE) {
+    // A larger file would run past the end of the 1 MB memory; with -x, past its segment.
+    const std::int32_t largest = extended() ? LARGEST_EXTENDED_PROGRAM_SIZE : LARGEST_PROGRAM_SIZE;
+    if (length > largest) {
         std::fclose(file);
-        std::printf("ERREUR : Le fichier %s est trop grand (%d octets au plus)\n",
-                    program_name.c_str(), LARGEST_PROGRAM_SIZE);
+        std::printf("ERREUR : Le fichier %s est trop grand (%d octets au plus)\n", program_name.c_str(), largest);
         return false;
     }
     std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
     program_size = static_cast<std::int32_t>(length);
-    std::fread(guest_memory + LOAD_ADDRESS, 1, static_cast<std::size_t>(program_size), file);
+    const std::uint32_t load_address = extended() ? linear_address(EXTENDED_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
+    std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
     std::fclose(file);
+    if (extended())
+        prepare_extended_machine();
 
     std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
     std::printf("- Taille du fichier : %d octets", program_size);
@@ -99,8 +108,12 @@ void wait_for_enter()
     start_ms_taken = true;
     run_target = 0;
     switch_to_text_mode();
-    cpu_reset();
-    cpu.CX = static_cast<std::uint16_t>(program_size);
+    if (extended()) {
+        reset_extended_registers();
+    } else {
+        cpu_reset();
+        cpu.CX = static_cast<std::uint16_t>(program_size);
+    }
     command_buffer.clear();
     main_loop();
 }

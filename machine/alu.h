@@ -16,46 +16,60 @@
 
 // Each operation computes its result from (d, s) and sets its flags; writes_result is
 // false for CMP alone. ADC and SBB take the carry flag as it was before.
-template <bool WithCarry>
+template <bool WithCarry, class Flags = SubsetFlags>
 struct Addition {
     static constexpr bool writes_result = true;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
-        return add_setting_flags<T>(s, d, v, WithCarry ? (s.cf & 1) : 0);
+        return Flags::template add<T>(s, d, v, WithCarry ? (s.cf & 1) : 0);
     }
 };
 
-template <bool WithBorrow, bool WritesResult>
+template <bool WithBorrow, bool WritesResult, class Flags = SubsetFlags>
 struct Subtraction {
     static constexpr bool writes_result = WritesResult;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
-        return subtract_setting_flags<T>(s, d, v, WithBorrow ? (s.cf & 1) : 0);
+        return Flags::template subtract<T>(s, d, v, WithBorrow ? (s.cf & 1) : 0);
     }
 };
 
-template <class BitOperation>
+template <class BitOperation, bool WritesResult = true, class Flags = SubsetFlags>
 struct Logic {
-    static constexpr bool writes_result = true;
+    static constexpr bool writes_result = WritesResult;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
         const T r = static_cast<T>(BitOperation{}(d, v));
-        set_logic_flags(s, r);
+        Flags::template logic<T>(s, r);
         return r;
     }
 };
 
-using Add = Addition<false>;
-using Adc = Addition<true>;
-using Sub = Subtraction<false, true>;
-using Sbb = Subtraction<true, true>;
-using Cmp = Subtraction<false, false>;
-using Or = Logic<std::bit_or<>>;
-using And = Logic<std::bit_and<>>;
-using Xor = Logic<std::bit_xor<>>;
+// The eight operations of one machine, in the ModRM reg field's order.
+template <class Flags>
+struct AluOperations {
+    using Add = Addition<false, Flags>;
+    using Adc = Addition<true, Flags>;
+    using Sub = Subtraction<false, true, Flags>;
+    using Sbb = Subtraction<true, true, Flags>;
+    using Cmp = Subtraction<false, false, Flags>;
+    using Or = Logic<std::bit_or<>, true, Flags>;
+    using And = Logic<std::bit_and<>, true, Flags>;
+    using Xor = Logic<std::bit_xor<>, true, Flags>;
+    using Test = Logic<std::bit_and<>, false, Flags>;
+};
+
+using Add = AluOperations<SubsetFlags>::Add;
+using Adc = AluOperations<SubsetFlags>::Adc;
+using Sub = AluOperations<SubsetFlags>::Sub;
+using Sbb = AluOperations<SubsetFlags>::Sbb;
+using Cmp = AluOperations<SubsetFlags>::Cmp;
+using Or = AluOperations<SubsetFlags>::Or;
+using And = AluOperations<SubsetFlags>::And;
+using Xor = AluOperations<SubsetFlags>::Xor;
 
 // The operation on a destination form with a source form; CMP leaves it alone.
 template <class Operation, class Destination, class Source>

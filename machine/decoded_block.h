@@ -41,7 +41,15 @@ struct Op {
     std::uint8_t rm;        // second register operand, the same way
     std::uint32_t disp;     // address displacement, or a jump's target
     std::uint32_t imm;      // immediate operand
+    // With -x: the memory operand's segment and 32-bit address form, a second immediate.
+    std::uint8_t seg;
+    std::uint8_t base;       // register number, or NO_ADDRESS_REGISTER
+    std::uint8_t index_reg;  // register number, or NO_ADDRESS_REGISTER
+    std::uint8_t scale;
+    std::uint32_t imm2;
 };
+
+constexpr std::uint8_t NO_ADDRESS_REGISTER = 0xFF;
 
 // The last operation of every block is an end operation that follows its link to the
 // following block (or leaves to the engine when none is known yet); a jump just before

@@ -10,6 +10,8 @@
 #include "machine/string_io.h"
 #include "machine/unary.h"
 #include "machine/unknown.h"
+#include "machine/machine_kind.h"
+#include "machine/x86/real_decoder.h"
 
 namespace {
 
@@ -317,6 +319,8 @@ constinit const std::array<Decoder, 256> decoders = decoders_in_opcode_order();
 
 BlockEnd decode_instruction(DecodeCursor& c, Op& op)
 {
+    if (machine_kind == MachineKind::extended)
+        return decode_real_instruction(c, op);
     op.ip = c.pos;
     op.opcode = c.next();
     const BlockEnd end = decoders[op.opcode](c, op);

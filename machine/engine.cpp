@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/execute.h"
+#include "machine/extended_state.h"
 #include "machine/instruction_decoder.h"
 #include "machine/run_stats.h"
 
@@ -178,14 +179,14 @@ void code_was_written(std::uint32_t linear)
 
 void leave_engine(const Op* executed, std::uint16_t ip, const Live& s)
 {
-    store_live(s, cpu);
+    machine_store_live(s, cpu);
     cpu.IP = ip;
     count_first(*executed->block, executed->index + 1u);
 }
 
 void leave_before(ZEMBO_OP_PARAMS)
 {
-    store_live(Live{lo, hi, res, cc, cf}, cpu);
+    machine_store_live(Live{lo, hi, res, cc, cf}, cpu);
     cpu.IP = op->ip;
     count_first(*op->block, op->index);
 }
@@ -193,6 +194,22 @@ void leave_before(ZEMBO_OP_PARAMS)
 void leave_at_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->ip, Live{lo, hi, res, cc, cf}); }
 
 void leave_after_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->next_ip, Live{lo, hi, res, cc, cf}); }
+
+void leave_to_target_op(ZEMBO_OP_PARAMS) { leave_engine(op, transfer_target, Live{lo, hi, res, cc, cf}); }
+
+void follow_transfer(ZEMBO_OP_PARAMS)
+{
+    const std::uint16_t ip = transfer_target;
+    Block* done = op->block;
+    engine_budget -= done->instruction_count;
+    if (engine_budget <= 0 || ip == engine_stop_ip || !done->counted) {
+        leave_engine(op, ip, Live{lo, hi, res, cc, cf});
+        return;
+    }
+    ++done->executions;
+    const Op* next = find_or_decode(cpu.CS, ip)->ops.data();
+    ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
+}
 
 // The link is decoded and recorded when it is missing and the run goes on.
 void follow_link_slowly(ZEMBO_OP_PARAMS)
@@ -220,7 +237,7 @@ void run_engine(std::int64_t budget)
         forget_decoded_code();
     Block* b = find_or_decode(cpu.CS, cpu.IP);
     engine_budget = budget;
-    const Live s = live_from(cpu);
+    const Live s = machine_live_from(cpu);
     const Op* first = b->ops.data();
     first->fn(first, ZEMBO_LIVE_ARGS(s));
 }
@@ -245,7 +262,7 @@ void execute_instruction(std::uint8_t)
     end.index = 1;
     const std::int64_t kept_budget = engine_budget;
     engine_budget = 0;  // no link is followed: the end leaves at once
-    const Live s = live_from(cpu);
+    const Live s = machine_live_from(cpu);
     op.fn(&op, ZEMBO_LIVE_ARGS(s));
     engine_budget = kept_budget;
 }

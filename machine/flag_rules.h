@@ -81,18 +81,33 @@ inline void set_carry_and_overflow(Live& s, bool value)
     cpu.OF = value ? 1 : 0;
 }
 
+// The subset's flag rules, as a policy the instruction templates take: the same
+// templates serve the -x machine with its own rules (real_flags.h).
+struct SubsetFlags {
+    template <OperandWidth T>
+    static T add(Live& s, T d, T v, std::uint64_t carry_in) { return add_setting_flags<T>(s, d, v, carry_in); }
+    template <OperandWidth T>
+    static T subtract(Live& s, T d, T v, std::uint64_t borrow_in) { return subtract_setting_flags<T>(s, d, v, borrow_in); }
+    template <OperandWidth T, bool Increment>
+    static T step(Live& s, T d) { return step_setting_flags<T, Increment>(s, d); }
+    template <OperandWidth T>
+    static void logic(Live& s, T r) { set_logic_flags(s, r); }
+    static bool overflow(const Live& s) { return overflow_flag(s) != 0; }
+    static bool parity(const Live& s) { return parity_flag(s) != 0; }
+};
+
 // The sixteen conditions of 70-7F, in opcode order. A flag counts as set when non-zero.
 enum class Cond { O, NO, B, NB, Z, NZ, BE, NBE, S, NS, P, NP, L, NL, LE, NLE };
 
-template <Cond C>
+template <Cond C, class Flags = SubsetFlags>
 inline bool condition_holds(const Live& s)
 {
     const bool zero = static_cast<std::uint32_t>(s.res) == 0;
     const bool carry = (s.cf & 1) != 0;
-    const bool signed_less = sign_flag(s) != overflow_flag(s);
+    const bool signed_less = (sign_flag(s) != 0) != Flags::overflow(s);
     switch (C) {
-    case Cond::O: return overflow_flag(s) != 0;
-    case Cond::NO: return overflow_flag(s) == 0;
+    case Cond::O: return Flags::overflow(s);
+    case Cond::NO: return !Flags::overflow(s);
     case Cond::B: return carry;
     case Cond::NB: return !carry;
     case Cond::Z: return zero;
@@ -101,8 +116,8 @@ inline bool condition_holds(const Live& s)
     case Cond::NBE: return !carry && !zero;
     case Cond::S: return sign_flag(s) != 0;
     case Cond::NS: return sign_flag(s) == 0;
-    case Cond::P: return parity_flag(s) != 0;
-    case Cond::NP: return parity_flag(s) == 0;
+    case Cond::P: return Flags::parity(s);
+    case Cond::NP: return !Flags::parity(s);
     case Cond::L: return signed_less;
     case Cond::NL: return !signed_less;
     case Cond::LE: return zero || signed_less;
@@ -110,3 +125,4 @@ inline bool condition_holds(const Live& s)
     }
     return false;
 }
+

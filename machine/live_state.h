@@ -78,7 +78,7 @@ inline Live live_from(const CpuState& c)
     return s;
 }
 
-inline void store_live(const Live& s, CpuState& c)
+inline void store_registers(const Live& s, CpuState& c)
 {
     c.AX = static_cast<std::uint16_t>(s.lo);
     c.CX = static_cast<std::uint16_t>(s.lo >> 16);
@@ -88,5 +88,4 @@ inline void store_live(const Live& s, CpuState& c)
     c.BP = static_cast<std::uint16_t>(s.hi >> 16);
     c.SI = static_cast<std::uint16_t>(s.hi >> 32);
     c.DI = static_cast<std::uint16_t>(s.hi >> 48);
-    store_flags(s, c);
 }

@@ -267,10 +267,10 @@ BlockEnd decode_push_immediate(DecodeCursor& c, Op& op)
 
 // ---- Jumps and flags --------------------------------------------------------------
 
-template <Cond C>
+template <Cond C, class Flags = SubsetFlags>
 void jump_if(ZEMBO_OP_PARAMS)
 {
-    if (condition_holds<C>(Live{lo, hi, res, cc, cf}))
+    if (condition_holds<C, Flags>(Live{lo, hi, res, cc, cf}))
         ZEMBO_MUSTTAIL return follow_link(op, lo, hi, res, cc, cf);
     ZEMBO_MUSTTAIL return follow_link(op + 1, lo, hi, res, cc, cf);
 }

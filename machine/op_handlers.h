@@ -13,7 +13,12 @@ enum class Flow {
     next,         // on to the next instruction
     stop_here,    // the run stops with IP on this instruction, which counts as executed
     leave_after,  // the engine leaves with IP on the next instruction (CS changed)
+    leave_to_target,  // the engine leaves with IP at transfer_target (a far transfer)
+    jump_to_target,   // on to the instruction at transfer_target in CS (RET, indirect JMP)
 };
+
+// Where a transfer whose target is known only when it runs goes.
+inline std::uint16_t transfer_target = 0;
 
 // Instructions the engine may run before it comes back to the run loop; the hotkeys,
 // the host's events and the stop checks are attended to when it runs out.
@@ -32,7 +37,10 @@ void leave_before(ZEMBO_OP_PARAMS);
 // missing, a budget spent, or the run's stop IP reached.
 void leave_at_op(ZEMBO_OP_PARAMS);
 void leave_after_op(ZEMBO_OP_PARAMS);
+void leave_to_target_op(ZEMBO_OP_PARAMS);
 void follow_link_slowly(ZEMBO_OP_PARAMS);
+// The block at transfer_target in CS, looked up (and decoded when new) as the run goes.
+void follow_transfer(ZEMBO_OP_PARAMS);
 
 template <class Instruction>
 [[gnu::flatten]] void op_fn(ZEMBO_OP_PARAMS)
@@ -46,6 +54,10 @@ template <class Instruction>
             ZEMBO_MUSTTAIL return leave_at_op(op, ZEMBO_LIVE_ARGS(s));
         if (flow == Flow::leave_after) [[unlikely]]
             ZEMBO_MUSTTAIL return leave_after_op(op, ZEMBO_LIVE_ARGS(s));
+        if (flow == Flow::leave_to_target) [[unlikely]]
+            ZEMBO_MUSTTAIL return leave_to_target_op(op, ZEMBO_LIVE_ARGS(s));
+        if (flow == Flow::jump_to_target)
+            ZEMBO_MUSTTAIL return follow_transfer(op, ZEMBO_LIVE_ARGS(s));
     }
     ZEMBO_MUSTTAIL return op[1].fn(op + 1, ZEMBO_LIVE_ARGS(s));
 }

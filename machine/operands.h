@@ -13,9 +13,10 @@
 
 using Byte = std::uint8_t;
 using Word = std::uint16_t;
+using Dword = std::uint32_t;  // with -x only
 
 template <class T>
-concept OperandWidth = std::is_same_v<T, Byte> || std::is_same_v<T, Word>;
+concept OperandWidth = std::is_same_v<T, Byte> || std::is_same_v<T, Word> || std::is_same_v<T, Dword>;
 
 template <OperandWidth T>
 constexpr unsigned width_bits = sizeof(T) * 8;
@@ -119,13 +120,27 @@ inline Word load_guest_word(std::uint32_t linear)
     return value;
 }
 
+// A doubleword is two words at consecutive linear addresses, each wrapped at 1 MB.
+inline Dword load_guest_dword(std::uint32_t linear)
+{
+    return load_guest_word(linear) | (Dword{load_guest_word(linear + 2)} << 16);
+}
+
+inline void store_guest_dword(std::uint32_t linear, Dword value)
+{
+    store_guest_word(linear, static_cast<Word>(value));
+    store_guest_word(linear + 2, static_cast<Word>(value >> 16));
+}
+
 template <OperandWidth T>
 inline T load_guest(std::uint32_t linear)
 {
     if constexpr (std::is_same_v<T, Byte>)
         return guest_memory[wrap_address(linear)];
-    else
+    else if constexpr (std::is_same_v<T, Word>)
         return load_guest_word(linear);
+    else
+        return load_guest_dword(linear);
 }
 
 template <OperandWidth T>
@@ -133,8 +148,10 @@ inline void store_guest(std::uint32_t linear, T value)
 {
     if constexpr (std::is_same_v<T, Byte>)
         store_guest_byte(linear, value);
-    else
+    else if constexpr (std::is_same_v<T, Word>)
         store_guest_word(linear, value);
+    else
+        store_guest_dword(linear, value);
 }
 
 // The nine address forms of the r/m operand. Offsets are plain unsigned sums, never
@@ -197,6 +214,10 @@ struct RegisterOperand {
     }
 };
 
+// The upper halves of EAX..EDI (with -x). The low halves live in the packed words, so
+// every 8- and 16-bit write leaves the upper half alone, as on a 386.
+inline std::uint16_t register_high[8];
+
 // A register fixed when the handler is compiled: its place in the packed words is a
 // constant, so reading and writing it are a shift and a mask.
 template <OperandWidth T, unsigned N>
@@ -204,14 +225,25 @@ struct FixedRegister {
     using Value = T;
     struct Location {};
     static constexpr bool in_memory = false;
-    static constexpr bool high = std::is_same_v<T, Word> && word_register_is_high(N);
-    static constexpr unsigned shift = std::is_same_v<T, Byte> ? byte_register_shift(N) : word_register_shift(N);
+    static constexpr bool is_byte = std::is_same_v<T, Byte>;
+    static constexpr bool high = !is_byte && word_register_is_high(N);
+    static constexpr unsigned shift = is_byte ? byte_register_shift(N) : word_register_shift(N);
+    using Low = std::conditional_t<is_byte, Byte, Word>;
     static Location locate(const Op&, const Live&) { return {}; }
-    static T read(Location, const Op&, const Live& s) { return static_cast<T>((high ? s.hi : s.lo) >> shift); }
+    static T read(Location, const Op&, const Live& s)
+    {
+        const auto low = static_cast<Low>((high ? s.hi : s.lo) >> shift);
+        if constexpr (std::is_same_v<T, Dword>)
+            return low | (Dword{register_high[N]} << 16);
+        else
+            return low;
+    }
     static void write(Location, const Op&, Live& s, T v)
     {
         std::uint64_t& w = high ? s.hi : s.lo;
-        w = (w & ~(std::uint64_t{static_cast<T>(~T{0})} << shift)) | (std::uint64_t{v} << shift);
+        w = (w & ~(std::uint64_t{static_cast<Low>(~Low{0})} << shift)) | (std::uint64_t{static_cast<Low>(v)} << shift);
+        if constexpr (std::is_same_v<T, Dword>)
+            register_high[N] = static_cast<Word>(v >> 16);
     }
 };
 

@@ -16,13 +16,13 @@
 enum class Step { increment, decrement };
 
 // AF as for ADD 1 / SUB 1; CF and OF keep their values (no OF here, unlike an 8086).
-template <Step S, class Form>
+template <Step S, class Form, class Flags = SubsetFlags>
 struct Stepped {
     static void execute(const Op& op, Live& s)
     {
         using T = typename Form::Value;
         const auto at = Form::locate(op, s);
-        Form::write(at, op, s, step_setting_flags<T, S == Step::increment>(s, Form::read(at, op, s)));
+        Form::write(at, op, s, Flags::template step<T, S == Step::increment>(s, Form::read(at, op, s)));
     }
 };
 

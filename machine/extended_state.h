@@ -1,0 +1,61 @@
+// What the -x machine has beyond the subset's register file: FS and GS, the FLAGS bits
+// the subset has no byte for, and the segment bases its address forms read. (The upper
+// halves of the 32-bit registers are register_high, beside the packed words.)
+#pragma once
+
+#include <cstdint>
+
+#include "machine/cpu_state.h"
+#include "machine/live_state.h"
+#include "machine/machine_kind.h"
+#include "machine/operands.h"
+#include "machine/real_flags.h"
+
+struct ExtendedState {
+    std::uint16_t FS = 0, GS = 0;
+    // FLAGS bits 12-14 (IOPL and NT), writable in real mode, and EFLAGS bits 16-31 as
+    // POPFD may set them (AC and ID; the others stay 0 in real mode).
+    std::uint16_t flags_upper_bits = 0;
+    std::uint16_t eflags_high = 0;
+};
+
+inline ExtendedState ext{};
+
+// Segment registers by their encoding number: ES, CS, SS, DS, FS, GS.
+inline std::uint16_t* const segment_register_at[6] = {&cpu.ES, &cpu.CS, &cpu.SS, &cpu.DS, &ext.FS, &ext.GS};
+
+// segment * 16 for each, kept with every segment load the -x machine makes, and taken
+// afresh whenever the engine starts.
+inline std::uint32_t segment_base[6];
+
+inline void refresh_segment_bases()
+{
+    for (unsigned n = 0; n < 6; ++n)
+        segment_base[n] = std::uint32_t{*segment_register_at[n]} << 4;
+}
+
+inline void set_segment(unsigned n, std::uint16_t value)
+{
+    *segment_register_at[n] = value;
+    segment_base[n] = std::uint32_t{value} << 4;
+}
+
+// The live state of the machine in use, from the register file and back.
+inline Live machine_live_from(const CpuState& c)
+{
+    Live s = live_from(c);
+    if (machine_kind == MachineKind::extended) {
+        RealFlags::load(s, c);
+        refresh_segment_bases();
+    }
+    return s;
+}
+
+inline void machine_store_live(const Live& s, CpuState& c)
+{
+    store_registers(s, c);
+    if (machine_kind == MachineKind::extended)
+        RealFlags::store(s, c);
+    else
+        store_flags(s, c);
+}

@@ -1,0 +1,37 @@
+// The -x machine's instruction families: each builder turns a decoded instruction into
+// an operation (its handler and operands) and says whether the block ends after it.
+#pragma once
+
+#include "machine/decoding.h"
+#include "machine/x86/decoder.h"
+
+using RealBuilder = BlockEnd (*)(const x86::X86Instruction&, Op&);
+
+// An instruction the CPU rejects, or a family not built: the run stops on it.
+BlockEnd build_invalid(const x86::X86Instruction&, Op&);
+
+BlockEnd build_alu(const x86::X86Instruction&, Op&);
+BlockEnd build_test(const x86::X86Instruction&, Op&);
+BlockEnd build_inc_dec(const x86::X86Instruction&, Op&);
+BlockEnd build_mov(const x86::X86Instruction&, Op&);
+BlockEnd build_xchg(const x86::X86Instruction&, Op&);
+BlockEnd build_lea(const x86::X86Instruction&, Op&);
+BlockEnd build_push(const x86::X86Instruction&, Op&);
+BlockEnd build_pop(const x86::X86Instruction&, Op&);
+BlockEnd build_flag(const x86::X86Instruction&, Op&);
+BlockEnd build_pushf(const x86::X86Instruction&, Op&);
+BlockEnd build_popf(const x86::X86Instruction&, Op&);
+BlockEnd build_convert(const x86::X86Instruction&, Op&);
+BlockEnd build_nop(const x86::X86Instruction&, Op&);
+
+BlockEnd build_jcc(const x86::X86Instruction&, Op&);
+BlockEnd build_jmp(const x86::X86Instruction&, Op&);
+BlockEnd build_call(const x86::X86Instruction&, Op&);
+BlockEnd build_ret(const x86::X86Instruction&, Op&);
+BlockEnd build_loop(const x86::X86Instruction&, Op&);
+BlockEnd build_interrupt(const x86::X86Instruction&, Op&);
+BlockEnd build_iret(const x86::X86Instruction&, Op&);
+
+BlockEnd build_string(const x86::X86Instruction&, Op&);
+BlockEnd build_in(const x86::X86Instruction&, Op&);
+BlockEnd build_out(const x86::X86Instruction&, Op&);

@@ -1,0 +1,26 @@
+// The PC around the -x machine's CPU: its devices (ports, interrupts, guest time) and the
+// BIOS and DOS services behind the vector table's stubs. Set up when a guest starts with
+// -x; until then port accesses go where they go without -x.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc_board.h"
+#include "platform/pc_services.h"
+#include "platform/ports.h"
+
+inline PcBoard* real_board = nullptr;
+inline PcServices* real_services = nullptr;
+
+inline std::uint8_t real_io_read(std::uint16_t port)
+{
+    return real_board != nullptr ? real_board->io_read(port) : io_read_byte(port);
+}
+
+inline void real_io_write(std::uint16_t port, std::uint8_t value)
+{
+    if (real_board != nullptr)
+        real_board->io_write(port, value);
+    else
+        io_write_byte(port, value);
+}

@@ -1,0 +1,48 @@
+#include "machine/x86/real_start.h"
+
+#include <memory>
+
+#include "machine/cpu_state.h"
+#include "machine/extended_state.h"
+#include "machine/memory.h"
+#include "machine/operands.h"
+#include "machine/x86/real_pc.h"
+#include "platform/guest_clock.h"
+
+namespace {
+
+std::unique_ptr<PcBoard> board;
+std::unique_ptr<PcServices> services;
+
+}  // namespace
+
+void prepare_extended_machine()
+{
+    const DosArena arena = prepare_dos_memory(guest_memory, EXTENDED_PSP_SEGMENT);
+    board = std::make_unique<PcBoard>(guest_clock());
+    services = std::make_unique<PcServices>(PcServices{*board, guest_memory, arena});
+    real_board = board.get();
+    real_services = services.get();
+}
+
+void reset_extended_registers()
+{
+    cpu_reset();
+    const std::uint16_t psp = EXTENDED_PSP_SEGMENT;
+    cpu.CS = cpu.DS = cpu.ES = cpu.SS = psp;
+    ext = ExtendedState{};
+    for (std::uint16_t& high : register_high)
+        high = 0;
+    cpu.AX = cpu.BX = 0;
+    cpu.CX = 0x00FF;
+    cpu.DX = psp;
+    cpu.SI = 0x0100;
+    cpu.DI = 0xFFFE;
+    cpu.BP = 0x091C;
+    cpu.SP = 0xFFFE;
+    cpu.IP = 0x0100;
+    cpu.IF = 1;
+    guest_memory[linear_address(psp, 0xFFFE)] = 0;
+    guest_memory[linear_address(psp, 0xFFFF)] = 0;
+    refresh_segment_bases();
+}

@@ -1,0 +1,226 @@
+// The -x machine's string and port instructions. REP repeats every string instruction
+// (REPE/REPNE also stop on ZF for CMPS and SCAS); each iteration counts as one execution
+// of the instruction, as its cost on a real CPU grows with the count.
+#include "machine/run_stats.h"
+#include "machine/x86/real_families.h"
+#include "machine/x86/real_pc.h"
+#include "machine/x86/real_stack.h"
+
+namespace {
+
+using x86::X86Instruction;
+using x86::StringOp;
+
+enum class Repeat { none, while_equal, while_unequal };
+
+// SI and DI (ESI and EDI with the address-size prefix); CX (ECX) counts.
+template <bool Wide>
+struct StringIndex {
+    static Dword get(const Live& s, unsigned r) { return Wide ? dword_register(s, r) : word_register_at(s, r); }
+    static void set(Live& s, unsigned r, Dword v)
+    {
+        if constexpr (Wide)
+            set_dword_register(s, r, v);
+        else
+            set_word_at(s, r, static_cast<Word>(v));
+    }
+    static Word word_register_at(const Live& s, unsigned r)
+    {
+        return static_cast<Word>((r >= 4 ? s.hi : s.lo) >> word_register_shift(r));
+    }
+    static void set_word_at(Live& s, unsigned r, Word v)
+    {
+        std::uint64_t& w = r >= 4 ? s.hi : s.lo;
+        const unsigned shift = word_register_shift(r);
+        w = (w & ~(std::uint64_t{0xFFFF} << shift)) | (std::uint64_t{v} << shift);
+    }
+};
+
+template <OperandWidth T>
+inline T accumulator(const Live& s)
+{
+    if constexpr (std::is_same_v<T, Dword>)
+        return dword_register(s, reg::AX);
+    else
+        return static_cast<T>(s.lo);
+}
+
+template <OperandWidth T>
+inline void set_accumulator(Live& s, T v)
+{
+    if constexpr (std::is_same_v<T, Dword>)
+        set_dword_register(s, reg::AX, v);
+    else
+        FixedRegister<T, 0>::write({}, Op{}, s, v);
+}
+
+template <OperandWidth T>
+inline T port_in(std::uint16_t port)
+{
+    T v = 0;
+    for (unsigned k = 0; k < sizeof(T); ++k)
+        v |= static_cast<T>(T{real_io_read(static_cast<std::uint16_t>(port + k))} << (8 * k));
+    return v;
+}
+
+template <OperandWidth T>
+inline void port_out(std::uint16_t port, T v)
+{
+    for (unsigned k = 0; k < sizeof(T); ++k)
+        real_io_write(static_cast<std::uint16_t>(port + k), static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+[[clang::preserve_most]] void count_more_iterations(std::uint8_t opcode, std::uint64_t extra)
+{
+    instruction_count += extra;
+    opcode_counts[opcode] += extra;
+    engine_budget -= static_cast<std::int64_t>(extra);
+}
+
+// One string instruction, repeated or not. The source is seg:SI (op.seg, DS unless
+// overridden), the destination ES:DI.
+template <StringOp S, OperandWidth T, bool WideAddress, Repeat R, bool Repeated>
+struct StringInstruction {
+    using Index = StringIndex<WideAddress>;
+
+    static bool one(const Op& op, Live& s)
+    {
+        const Dword si = Index::get(s, reg::SI), di = Index::get(s, reg::DI);
+        if (WideAddress && ((si | di) > 0xFFFF)) [[unlikely]]
+            return false;
+        const std::uint32_t source = wrap_address(segment_base[op.seg] + si);
+        const std::uint32_t destination = wrap_address(segment_base[0] + di);
+        const Dword step = cpu.DF != 0 ? static_cast<Dword>(-static_cast<std::int32_t>(sizeof(T))) : sizeof(T);
+        const Dword mask = WideAddress ? 0xFFFFFFFFu : 0xFFFFu;
+        bool uses_si = false, uses_di = false;
+        switch (S) {
+        case StringOp::movs: store_guest<T>(destination, load_guest<T>(source)); uses_si = uses_di = true; break;
+        case StringOp::stos: store_guest<T>(destination, accumulator<T>(s)); uses_di = true; break;
+        case StringOp::lods: set_accumulator<T>(s, load_guest<T>(source)); uses_si = true; break;
+        case StringOp::cmps:
+            RealAlu::Cmp::apply<T>(s, load_guest<T>(source), load_guest<T>(destination));
+            uses_si = uses_di = true;
+            break;
+        case StringOp::scas: RealAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); uses_di = true; break;
+        case StringOp::ins: store_guest<T>(destination, port_in<T>(word_register<reg::DX>(s))); uses_di = true; break;
+        case StringOp::outs: port_out<T>(word_register<reg::DX>(s), load_guest<T>(source)); uses_si = true; break;
+        }
+        if (uses_si)
+            Index::set(s, reg::SI, (si + step) & mask);
+        if (uses_di)
+            Index::set(s, reg::DI, (di + step) & mask);
+        return true;
+    }
+
+    static Flow execute(const Op& op, Live& s)
+    {
+        if constexpr (!Repeated) {
+            if (!one(op, s))
+                return beyond_segment();
+            return Flow::next;
+        } else {
+            const Dword mask = WideAddress ? 0xFFFFFFFFu : 0xFFFFu;
+            std::uint64_t iterations = 0;
+            for (Dword count = Index::get(s, reg::CX) & mask; count != 0;) {
+                if (!one(op, s))
+                    return beyond_segment();
+                ++iterations;
+                count = (count - 1) & mask;
+                Index::set(s, reg::CX, count);
+                if constexpr (R == Repeat::while_equal)
+                    if (!RealFlags::zero(s))
+                        break;
+                if constexpr (R == Repeat::while_unequal)
+                    if (RealFlags::zero(s))
+                        break;
+            }
+            if (iterations > 1)
+                count_more_iterations(op.opcode, iterations - 1);
+            return Flow::next;
+        }
+    }
+
+    static Flow beyond_segment()
+    {
+        offset_beyond_segment();
+        return Flow::stop_here;
+    }
+};
+
+template <StringOp S, OperandWidth T, bool Wide>
+Handler string_handler(x86::Rep rep)
+{
+    constexpr bool compares = S == StringOp::cmps || S == StringOp::scas;
+    if (rep == x86::Rep::none)
+        return handler_of<StringInstruction<S, T, Wide, Repeat::none, false>>;
+    if (!compares)
+        return handler_of<StringInstruction<S, T, Wide, Repeat::none, true>>;
+    if (rep == x86::Rep::rep)
+        return handler_of<StringInstruction<S, T, Wide, Repeat::while_equal, true>>;
+    return handler_of<StringInstruction<S, T, Wide, Repeat::while_unequal, true>>;
+}
+
+template <StringOp S>
+Handler string_handler_for(const X86Instruction& insn)
+{
+    return with_width(insn.operand_size, [&]<class T>() {
+        return insn.address_size == 32 ? string_handler<S, T, true>(insn.prefixes.rep)
+                                       : string_handler<S, T, false>(insn.prefixes.rep);
+    });
+}
+
+template <OperandWidth T, bool FromDx>
+struct PortIn {
+    static void execute(const Op& op, Live& s)
+    {
+        set_accumulator<T>(s, port_in<T>(FromDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm)));
+    }
+};
+
+template <OperandWidth T, bool ToDx>
+struct PortOut {
+    static void execute(const Op& op, Live& s)
+    {
+        port_out<T>(ToDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm), accumulator<T>(s));
+    }
+};
+
+template <template <class, bool> class Instr>
+Handler port_handler(const X86Instruction& insn, Op& op, bool through_dx)
+{
+    op.imm = insn.immediate.value & 0xFF;
+    return with_width(insn.operand_size, [&]<class T>() {
+        return through_dx ? handler_of<Instr<T, true>> : handler_of<Instr<T, false>>;
+    });
+}
+
+}  // namespace
+
+BlockEnd build_string(const X86Instruction& insn, Op& op)
+{
+    op.seg = static_cast<std::uint8_t>(insn.prefixes.has_segment ? insn.prefixes.segment : x86::Segment::DS);
+    switch (static_cast<StringOp>(insn.entry.sub)) {
+    case StringOp::movs: op.fn = string_handler_for<StringOp::movs>(insn); break;
+    case StringOp::cmps: op.fn = string_handler_for<StringOp::cmps>(insn); break;
+    case StringOp::stos: op.fn = string_handler_for<StringOp::stos>(insn); break;
+    case StringOp::lods: op.fn = string_handler_for<StringOp::lods>(insn); break;
+    case StringOp::scas: op.fn = string_handler_for<StringOp::scas>(insn); break;
+    case StringOp::ins: op.fn = string_handler_for<StringOp::ins>(insn); break;
+    case StringOp::outs: op.fn = string_handler_for<StringOp::outs>(insn); break;
+    }
+    return BlockEnd::no;
+}
+
+// Port accesses end the block: a device may raise an interrupt, which is taken at the
+// next instruction.
+BlockEnd build_in(const X86Instruction& insn, Op& op)
+{
+    op.fn = port_handler<PortIn>(insn, op, insn.entry.operands[1] == x86::Operand::DX);
+    return BlockEnd::yes;
+}
+
+BlockEnd build_out(const X86Instruction& insn, Op& op)
+{
+    op.fn = port_handler<PortOut>(insn, op, insn.entry.operands[0] == x86::Operand::DX);
+    return BlockEnd::yes;
+}
