@@ -6,7 +6,7 @@
 //   unary_st0<Unary, Conditions>      FSQRT, FRNDINT, F2XM1, FSIN, FCOS
 //   binary_st0_st1<Binary, Cond.>     FSCALE, FPREM, FPREM1 (result in ST(0))
 //   popping_st1<Popping>              FPATAN, FYL2X, FYL2XP1 (result in ST(1), then pop)
-//   pushing_st0<Pushing>              FSINCOS, FPTAN, FXTRACT (two results)
+//   pushing_st0<Pushing, Cond.>       FSINCOS, FPTAN, FXTRACT (two results)
 #pragma once
 
 #include "machine/x87/forms.h"
@@ -72,7 +72,7 @@ inline void popping_st1(X87Context& c)
 // stack is left as it was.
 bool out_of_trigonometric_range(long double x);
 
-template <Pushing Operation>
+template <Pushing Operation, std::uint16_t Conditions>
 inline void pushing_st0(X87Context& c)
 {
     FpuState& s = c.fpu;
@@ -86,10 +86,10 @@ inline void pushing_st0(X87Context& c)
         return;
     }
     const HostPair r = host_pushing(Operation, st(s, 0), s.control);
-    absorb(s, r.status, fsw::C2);
+    absorb(s, r.status, Conditions & ~fsw::C1);
     const bool room = st_empty(s, 7);
     set_st(s, 0, r.st1);
     fpu_push(s, r.st0);
     if (room)
-        set_conditions(s, fsw::C1, r.status);
+        set_conditions(s, Conditions & fsw::C1, r.status);
 }
