@@ -15,7 +15,8 @@
 // - FISTP m64int converts through 32 bits, FBSTP has no BCD indefinite and stores a
 //   negative value that rounds to zero as +0, FXTRACT
 //   ignores denormals, the constants ignore the rounding control, FSCALE saturates a
-//   huge ST(1), FST ST(i) leaves an empty ST(i) tagged empty: each of those forms
+//   huge ST(1), FST ST(i) leaves an empty ST(i) tagged empty, FPREM1 keeps ST(0) when
+//   its exponent is below ST(1)'s (also where |ST(0)| > |ST(1)| / 2): each of those forms
 //   runs only where the two agree;
 // - exception flags are not tracked the hardware's way, so only C0-C3 and TOP of the
 //   status word are compared.
@@ -35,7 +36,8 @@ enum Pool : unsigned { int16, int32, int64, real32, real64, real80, bcd, control
 constexpr std::uint16_t POOL_BASE = 0x0100;
 constexpr unsigned SLOTS = 8, SLOT_SIZE = 16;
 constexpr std::uint16_t DATA_END = POOL_BASE + 8 * SLOTS * SLOT_SIZE;
-constexpr std::uint32_t CODE_START = 0x4000, CODE_END = 0xF000;
+// Every instruction runs from the same place; Unicorn forgets the code it translated there.
+constexpr std::uint32_t CODE_AT = 0x4000;
 
 std::uint16_t slot_address(Pool pool, unsigned slot)
 {
@@ -181,6 +183,12 @@ bool nearest_rounding(const FpuState& s) { return (s.control & fcw::ROUNDING) ==
 // Within double's range, so that a double-precision reference means something.
 bool moderate(long double x) { return x == 0 || (std::fabs(x) > 1e-300L && std::fabs(x) < 1e300L); }
 
+// A complete reduction in one step, with operands that double precision holds.
+bool remainder_in_range(const FpuState& s)
+{
+    return moderate(st0(s)) && moderate(st1(s)) && st1(s) != 0 && std::ilogb(st0(s)) - std::ilogb(st1(s)) < 40;
+}
+
 std::vector<RandomForm> random_forms()
 {
     std::vector<RandomForm> forms;
@@ -258,12 +266,9 @@ std::vector<RandomForm> random_forms()
     forms.push_back({"FSINCOS", 0xD9, 0xFB, Form::none, no_pool, 1, false, true, true, fsw::C0 | fsw::C2 | fsw::C3, trigonometric});
     forms.push_back({"FPTAN", 0xD9, 0xF2, Form::none, no_pool, 1, false, true, true, fsw::C0 | fsw::C2 | fsw::C3,
                      [](const FpuState& s) { return moderate(st0(s)) && std::fabs(st0(s)) < 1.4L; }});
-    const Allowed remainder = [](const FpuState& s) {
-        const int e0 = std::ilogb(st0(s)), e1 = std::ilogb(st1(s));
-        return moderate(st0(s)) && moderate(st1(s)) && st1(s) != 0 && e0 - e1 < 40;
-    };
-    forms.push_back({"FPREM", 0xD9, 0xF8, Form::none, no_pool, 2, false, false, true, fsw::CONDITIONS, remainder});
-    forms.push_back({"FPREM1", 0xD9, 0xF5, Form::none, no_pool, 2, false, false, true, fsw::CONDITIONS, remainder});
+    forms.push_back({"FPREM", 0xD9, 0xF8, Form::none, no_pool, 2, false, false, true, fsw::CONDITIONS, remainder_in_range});
+    forms.push_back({"FPREM1", 0xD9, 0xF5, Form::none, no_pool, 2, false, false, true, fsw::CONDITIONS,
+                     [](const FpuState& s) { return remainder_in_range(s) && std::ilogb(st0(s)) >= std::ilogb(st1(s)); }});
 
     forms.push_back({"FLDCW", 0xD9, 5, Form::memory, control_word});
     forms.push_back({"FNSTCW", 0xD9, 7, Form::memory, control_word});
@@ -319,11 +324,10 @@ TEST(X87AgainstUnicorn, RandomSequencesAgree)
             unicorn.write(slot_address(static_cast<Pool>(pool), slot), values[slot]);
         }
     }
-    ASSERT_TRUE(unicorn.step(x87asm::FNINIT, CODE_START));
+    ASSERT_TRUE(unicorn.step(x87asm::FNINIT, CODE_AT));
 
     const std::vector<RandomForm> forms = random_forms();
     std::mt19937 random(20261224);
-    std::uint32_t ip = CODE_START + 2;
     std::vector<std::string> recent;
     const unsigned steps = 4000;
     unsigned ran = 0, approximate = 0;
@@ -334,8 +338,7 @@ TEST(X87AgainstUnicorn, RandomSequencesAgree)
         if (!can_run(f, m.fpu, i))
             continue;
         const Bytes code = encode(f, i, slot);
-        if (ip + code.size() > CODE_END)
-            ip = CODE_START;
+        const Extended before[2] = {to_extended(st(m.fpu, 0)), to_extended(st(m.fpu, 1))};
         long double scale = 0;
         for (unsigned r = 0; r < 2; ++r)
             if (!st_empty(m.fpu, r) && std::isfinite(st(m.fpu, r)))
@@ -354,15 +357,15 @@ TEST(X87AgainstUnicorn, RandomSequencesAgree)
             trail.append("\n  ").append(r);
 
         ASSERT_EQ(m.step(code, 0), code.size()) << f.name;
-        ASSERT_TRUE(unicorn.step(code, ip)) << "Unicorn did not run " << f.name;
-        ip += static_cast<std::uint32_t>(code.size());
+        ASSERT_TRUE(unicorn.step(code, CODE_AT)) << "Unicorn did not run " << f.name;
         ++ran;
 
         for (unsigned p = 0; p < 8; ++p) {
             const Extended mine = to_extended(m.fpu.registers[p]), theirs = unicorn.physical(p);
             if (f.approximate) {
                 ASSERT_TRUE(mine == theirs || close_enough(mine, theirs, scale))
-                    << "R" << p << " " << describe(mine) << " against " << describe(theirs) << " at step " << n << trail;
+                    << "R" << p << " " << describe(mine) << " against " << describe(theirs) << " at step " << n << trail
+                    << "\nST(0), ST(1) before: " << describe(before[0]) << ", " << describe(before[1]);
                 m.fpu.registers[p] = from_extended(theirs);
                 if (physical_tag(m.fpu, p) != Tag::empty)
                     set_physical_tag(m.fpu, p, tag_for(m.fpu.registers[p]));
