@@ -20,6 +20,7 @@
 #include "frontend/disasm/instruction_text.h"
 #include "machine/cpu_state.h"
 #include "tests/disasm/guest_code.h"
+#include "tests/support/find_program.h"
 #include "tests/support/fixture_files.h"
 
 namespace {
@@ -82,18 +83,6 @@ std::string case_name(const std::vector<std::uint8_t>& bytes)
     name += opcode_templates[bytes[0]];
     name += ')';
     return name;
-}
-
-std::string find_on_path(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / program;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return "";
 }
 
 // Offset of each instruction ndisasm lists, and the bytes it spans.
