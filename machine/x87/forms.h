@@ -90,11 +90,11 @@ struct ScalarFormat {
     }
 };
 
-using Int16 = ScalarFormat<std::uint16_t, exact_integer<std::int16_t, std::uint16_t>, host_store_int16>;
-using Int32 = ScalarFormat<std::uint32_t, exact_integer<std::int32_t, std::uint32_t>, host_store_int32>;
-using Int64 = ScalarFormat<std::uint64_t, exact_integer<std::int64_t, std::uint64_t>, host_store_int64>;
-using Real32 = ScalarFormat<std::uint32_t, host_load_real32, host_store_real32>;
-using Real64 = ScalarFormat<std::uint64_t, host_load_real64, host_store_real64>;
+using Int16 = ScalarFormat<std::uint16_t, exact_integer<std::int16_t, std::uint16_t>, host_store<std::int16_t>>;
+using Int32 = ScalarFormat<std::uint32_t, exact_integer<std::int32_t, std::uint32_t>, host_store<std::int32_t>>;
+using Int64 = ScalarFormat<std::uint64_t, exact_integer<std::int64_t, std::uint64_t>, host_store<std::int64_t>>;
+using Real32 = ScalarFormat<std::uint32_t, host_load<std::uint32_t>, host_store<std::uint32_t>>;
+using Real64 = ScalarFormat<std::uint64_t, host_load<std::uint64_t>, host_store<std::uint64_t>>;
 
 // Extended reals move unchanged, SNaNs included: no conversion, no flag.
 struct Real80 {

@@ -1,5 +1,7 @@
 #include "machine/x87/host_x87.h"
 
+#include <type_traits>
+
 #include "machine/x87/fpu_state.h"
 
 namespace {
@@ -14,6 +16,25 @@ std::uint16_t masked(std::uint16_t control) { return control | fcw::EXCEPTION_MA
     "fnstcw %[saved]\n\tfldcw %[cw]\n\tfnclex\n\t" instruction "\n\tfnstsw %[sw]\n\t" \
     "fnclex\n\tfldcw %[saved]"
 
+// The operand shapes of the instructions below, each around one instruction: ST(0) with
+// ST(1) as a second operand; ST(0) alone; ST(0) and ST(1) giving one result in place of
+// both; ST(0) giving two; nothing giving one; ST(0) stored to `out`.
+#define ZEMBO_X87_ST0_ST1(instruction) \
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw))
+#define ZEMBO_X87_ST0(instruction) \
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw))
+#define ZEMBO_X87_POPPING(instruction)                                                           \
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) \
+                 : "0"(x), "u"(y), [cw] "m"(cw) : "st(1)")
+#define ZEMBO_X87_PUSHING(instruction)                                                                        \
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "=t"(top), "=u"(below), [sw] "=m"(sw), [saved] "=m"(saved) \
+                 : "0"(x), [cw] "m"(cw))
+#define ZEMBO_X87_LOAD(instruction) \
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw))
+#define ZEMBO_X87_STORE(instruction)                                                               \
+    asm volatile(ZEMBO_X87_AROUND(instruction) : [out] "=m"(out), [sw] "=m"(sw), [saved] "=m"(saved) \
+                 : "t"(x), [cw] "m"(cw))
+
 }  // namespace
 
 HostResult host_binary(Binary op, long double a, long double b, std::uint16_t control)
@@ -21,34 +42,13 @@ HostResult host_binary(Binary op, long double a, long double b, std::uint16_t co
     const std::uint16_t cw = masked(control);
     std::uint16_t sw = 0, saved = 0;
     switch (op) {
-    case Binary::add:
-        asm volatile(ZEMBO_X87_AROUND("fadd %%st(1), %%st")
-                     : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw));
-        break;
-    case Binary::subtract:
-        asm volatile(ZEMBO_X87_AROUND("fsub %%st(1), %%st")
-                     : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw));
-        break;
-    case Binary::multiply:
-        asm volatile(ZEMBO_X87_AROUND("fmul %%st(1), %%st")
-                     : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw));
-        break;
-    case Binary::divide:
-        asm volatile(ZEMBO_X87_AROUND("fdiv %%st(1), %%st")
-                     : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw));
-        break;
-    case Binary::partial_remainder:
-        asm volatile(ZEMBO_X87_AROUND("fprem")
-                     : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw));
-        break;
-    case Binary::ieee_remainder:
-        asm volatile(ZEMBO_X87_AROUND("fprem1")
-                     : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw));
-        break;
-    case Binary::scale:
-        asm volatile(ZEMBO_X87_AROUND("fscale")
-                     : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw));
-        break;
+    case Binary::add: ZEMBO_X87_ST0_ST1("fadd %%st(1), %%st"); break;
+    case Binary::subtract: ZEMBO_X87_ST0_ST1("fsub %%st(1), %%st"); break;
+    case Binary::multiply: ZEMBO_X87_ST0_ST1("fmul %%st(1), %%st"); break;
+    case Binary::divide: ZEMBO_X87_ST0_ST1("fdiv %%st(1), %%st"); break;
+    case Binary::partial_remainder: ZEMBO_X87_ST0_ST1("fprem"); break;
+    case Binary::ieee_remainder: ZEMBO_X87_ST0_ST1("fprem1"); break;
+    case Binary::scale: ZEMBO_X87_ST0_ST1("fscale"); break;
     }
     return {a, sw};
 }
@@ -58,21 +58,11 @@ HostResult host_unary(Unary op, long double x, std::uint16_t control)
     const std::uint16_t cw = masked(control);
     std::uint16_t sw = 0, saved = 0;
     switch (op) {
-    case Unary::square_root:
-        asm volatile(ZEMBO_X87_AROUND("fsqrt") : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Unary::sine:
-        asm volatile(ZEMBO_X87_AROUND("fsin") : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Unary::cosine:
-        asm volatile(ZEMBO_X87_AROUND("fcos") : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Unary::round_to_integer:
-        asm volatile(ZEMBO_X87_AROUND("frndint") : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Unary::two_to_x_minus_1:
-        asm volatile(ZEMBO_X87_AROUND("f2xm1") : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
+    case Unary::square_root: ZEMBO_X87_ST0("fsqrt"); break;
+    case Unary::sine: ZEMBO_X87_ST0("fsin"); break;
+    case Unary::cosine: ZEMBO_X87_ST0("fcos"); break;
+    case Unary::round_to_integer: ZEMBO_X87_ST0("frndint"); break;
+    case Unary::two_to_x_minus_1: ZEMBO_X87_ST0("f2xm1"); break;
     }
     return {x, sw};
 }
@@ -83,18 +73,9 @@ HostResult host_popping(Popping op, long double x, long double y, std::uint16_t 
     std::uint16_t sw = 0, saved = 0;
     long double r = 0;
     switch (op) {
-    case Popping::arctangent:
-        asm volatile(ZEMBO_X87_AROUND("fpatan")
-                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : "0"(x), "u"(y), [cw] "m"(cw) : "st(1)");
-        break;
-    case Popping::y_log2_x:
-        asm volatile(ZEMBO_X87_AROUND("fyl2x")
-                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : "0"(x), "u"(y), [cw] "m"(cw) : "st(1)");
-        break;
-    case Popping::y_log2_x_plus_1:
-        asm volatile(ZEMBO_X87_AROUND("fyl2xp1")
-                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : "0"(x), "u"(y), [cw] "m"(cw) : "st(1)");
-        break;
+    case Popping::arctangent: ZEMBO_X87_POPPING("fpatan"); break;
+    case Popping::y_log2_x: ZEMBO_X87_POPPING("fyl2x"); break;
+    case Popping::y_log2_x_plus_1: ZEMBO_X87_POPPING("fyl2xp1"); break;
     }
     return {r, sw};
 }
@@ -105,18 +86,9 @@ HostPair host_pushing(Pushing op, long double x, std::uint16_t control)
     std::uint16_t sw = 0, saved = 0;
     long double top = 0, below = 0;
     switch (op) {
-    case Pushing::sine_cosine:
-        asm volatile(ZEMBO_X87_AROUND("fsincos")
-                     : "=t"(top), "=u"(below), [sw] "=m"(sw), [saved] "=m"(saved) : "0"(x), [cw] "m"(cw));
-        break;
-    case Pushing::partial_tangent:
-        asm volatile(ZEMBO_X87_AROUND("fptan")
-                     : "=t"(top), "=u"(below), [sw] "=m"(sw), [saved] "=m"(saved) : "0"(x), [cw] "m"(cw));
-        break;
-    case Pushing::extract:
-        asm volatile(ZEMBO_X87_AROUND("fxtract")
-                     : "=t"(top), "=u"(below), [sw] "=m"(sw), [saved] "=m"(saved) : "0"(x), [cw] "m"(cw));
-        break;
+    case Pushing::sine_cosine: ZEMBO_X87_PUSHING("fsincos"); break;
+    case Pushing::partial_tangent: ZEMBO_X87_PUSHING("fptan"); break;
+    case Pushing::extract: ZEMBO_X87_PUSHING("fxtract"); break;
     }
     return {top, below, sw};
 }
@@ -156,50 +128,35 @@ HostResult host_constant(Constant c, std::uint16_t control)
     std::uint16_t sw = 0, saved = 0;
     long double r = 0;
     switch (c) {
-    case Constant::one:
-        asm volatile(ZEMBO_X87_AROUND("fld1") : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Constant::log2_ten:
-        asm volatile(ZEMBO_X87_AROUND("fldl2t") : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Constant::log2_e:
-        asm volatile(ZEMBO_X87_AROUND("fldl2e") : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Constant::pi:
-        asm volatile(ZEMBO_X87_AROUND("fldpi") : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Constant::log10_two:
-        asm volatile(ZEMBO_X87_AROUND("fldlg2") : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Constant::ln_two:
-        asm volatile(ZEMBO_X87_AROUND("fldln2") : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
-    case Constant::zero:
-        asm volatile(ZEMBO_X87_AROUND("fldz") : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw));
-        break;
+    case Constant::one: ZEMBO_X87_LOAD("fld1"); break;
+    case Constant::log2_ten: ZEMBO_X87_LOAD("fldl2t"); break;
+    case Constant::log2_e: ZEMBO_X87_LOAD("fldl2e"); break;
+    case Constant::pi: ZEMBO_X87_LOAD("fldpi"); break;
+    case Constant::log10_two: ZEMBO_X87_LOAD("fldlg2"); break;
+    case Constant::ln_two: ZEMBO_X87_LOAD("fldln2"); break;
+    case Constant::zero: ZEMBO_X87_LOAD("fldz"); break;
     }
     return {r, sw};
 }
 
-HostResult host_load_real32(std::uint32_t bits)
+// FLD m32real and m64real.
+template <class Bits>
+HostResult host_load(Bits bits)
 {
     const std::uint16_t cw = fcw::AFTER_INIT;
     std::uint16_t sw = 0, saved = 0;
     long double r = 0;
-    asm volatile(ZEMBO_X87_AROUND("flds %[m]")
-                 : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw));
+    if constexpr (std::is_same_v<Bits, std::uint32_t>)
+        asm volatile(ZEMBO_X87_AROUND("flds %[m]")
+                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw));
+    else
+        asm volatile(ZEMBO_X87_AROUND("fldl %[m]")
+                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw));
     return {r, sw};
 }
 
-HostResult host_load_real64(std::uint64_t bits)
-{
-    const std::uint16_t cw = fcw::AFTER_INIT;
-    std::uint16_t sw = 0, saved = 0;
-    long double r = 0;
-    asm volatile(ZEMBO_X87_AROUND("fldl %[m]")
-                 : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw));
-    return {r, sw};
-}
+template HostResult host_load(std::uint32_t);
+template HostResult host_load(std::uint64_t);
 
 HostResult host_load_bcd(const std::uint8_t (&bytes)[10])
 {
@@ -211,57 +168,34 @@ HostResult host_load_bcd(const std::uint8_t (&bytes)[10])
     return {r, sw};
 }
 
-HostStored<std::uint32_t> host_store_real32(long double x, std::uint16_t control)
+// FST m32real and m64real, FIST m16int and m32int; there is no non-popping 64-bit FIST,
+// so a copy of ST(0) is stored and popped.
+template <class T>
+HostStored<T> host_store(long double x, std::uint16_t control)
 {
     const std::uint16_t cw = masked(control);
     std::uint16_t sw = 0, saved = 0;
-    std::uint32_t out = 0;
-    asm volatile(ZEMBO_X87_AROUND("fsts %[out]")
-                 : [out] "=m"(out), [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
+    T out = 0;
+    if constexpr (std::is_same_v<T, std::uint32_t>)
+        ZEMBO_X87_STORE("fsts %[out]");
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        ZEMBO_X87_STORE("fstl %[out]");
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        ZEMBO_X87_STORE("fists %[out]");
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        ZEMBO_X87_STORE("fistl %[out]");
+    else
+        ZEMBO_X87_STORE("fld %%st(0)\n\tfistpll %[out]");
     return {out, sw};
 }
 
-HostStored<std::uint64_t> host_store_real64(long double x, std::uint16_t control)
-{
-    const std::uint16_t cw = masked(control);
-    std::uint16_t sw = 0, saved = 0;
-    std::uint64_t out = 0;
-    asm volatile(ZEMBO_X87_AROUND("fstl %[out]")
-                 : [out] "=m"(out), [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
-    return {out, sw};
-}
+template HostStored<std::uint32_t> host_store(long double, std::uint16_t);
+template HostStored<std::uint64_t> host_store(long double, std::uint16_t);
+template HostStored<std::int16_t> host_store(long double, std::uint16_t);
+template HostStored<std::int32_t> host_store(long double, std::uint16_t);
+template HostStored<std::int64_t> host_store(long double, std::uint16_t);
 
-HostStored<std::int16_t> host_store_int16(long double x, std::uint16_t control)
-{
-    const std::uint16_t cw = masked(control);
-    std::uint16_t sw = 0, saved = 0;
-    std::int16_t out = 0;
-    asm volatile(ZEMBO_X87_AROUND("fists %[out]")
-                 : [out] "=m"(out), [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
-    return {out, sw};
-}
-
-HostStored<std::int32_t> host_store_int32(long double x, std::uint16_t control)
-{
-    const std::uint16_t cw = masked(control);
-    std::uint16_t sw = 0, saved = 0;
-    std::int32_t out = 0;
-    asm volatile(ZEMBO_X87_AROUND("fistl %[out]")
-                 : [out] "=m"(out), [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
-    return {out, sw};
-}
-
-// There is no non-popping 64-bit FIST nor FBST: a copy of ST(0) is stored and popped.
-HostStored<std::int64_t> host_store_int64(long double x, std::uint16_t control)
-{
-    const std::uint16_t cw = masked(control);
-    std::uint16_t sw = 0, saved = 0;
-    std::int64_t out = 0;
-    asm volatile(ZEMBO_X87_AROUND("fld %%st(0)\n\tfistpll %[out]")
-                 : [out] "=m"(out), [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
-    return {out, sw};
-}
-
+// FBST has no non-popping form either.
 std::uint16_t host_store_bcd(long double x, std::uint16_t control, std::uint8_t (&bytes)[10])
 {
     const std::uint16_t cw = masked(control);

@@ -57,16 +57,14 @@ enum class Constant { one, log2_ten, log2_e, pi, log10_two, ln_two, zero };
 HostResult host_constant(Constant c, std::uint16_t control);
 
 // Memory formats into a register value: conversions that quiet an SNaN (IE) and see a
-// denormal (DE).
-HostResult host_load_real32(std::uint32_t bits);
-HostResult host_load_real64(std::uint64_t bits);
+// denormal (DE). Bits is std::uint32_t for m32real, std::uint64_t for m64real.
+template <class Bits>
+HostResult host_load(Bits bits);
 HostResult host_load_bcd(const std::uint8_t (&bytes)[10]);
 
 // A register value into a memory format, rounded by the control word; out of range
-// gives the integer or BCD indefinite with IE.
-HostStored<std::uint32_t> host_store_real32(long double value, std::uint16_t control);
-HostStored<std::uint64_t> host_store_real64(long double value, std::uint16_t control);
-HostStored<std::int16_t> host_store_int16(long double value, std::uint16_t control);
-HostStored<std::int32_t> host_store_int32(long double value, std::uint16_t control);
-HostStored<std::int64_t> host_store_int64(long double value, std::uint16_t control);
+// gives the integer or BCD indefinite with IE. T is std::uint32_t (m32real),
+// std::uint64_t (m64real), std::int16_t, std::int32_t or std::int64_t (the integers).
+template <class T>
+HostStored<T> host_store(long double value, std::uint16_t control);
 std::uint16_t host_store_bcd(long double value, std::uint16_t control, std::uint8_t (&bytes)[10]);
