@@ -12,11 +12,10 @@
 // - it sets no C1 for rounding, clears C0-C3 in FINCSTP/FDECSTP, sets C2 for FSQRT of
 //   negatives and FYL2X of non-positives: C1 is compared only for FXAM and the partial
 //   remainders, and those operands are kept out;
-// - FISTP m64int converts through 32 bits, FBSTP has no BCD indefinite and stores a
-//   negative value that rounds to zero as +0, FXTRACT
-//   ignores denormals, the constants ignore the rounding control, FSCALE saturates a
-//   huge ST(1), FST ST(i) leaves an empty ST(i) tagged empty, FPREM1 keeps ST(0) when
-//   its exponent is below ST(1)'s (also where |ST(0)| > |ST(1)| / 2): each of those forms
+// - FBSTP has no BCD indefinite and stores a negative value that rounds to zero as +0,
+//   FXTRACT is right for normal numbers only, the constants ignore the rounding
+//   control, FST ST(i) leaves an empty ST(i) tagged empty, FPREM1 keeps ST(0) when its
+//   exponent is below ST(1)'s (also where |ST(0)| > |ST(1)| / 2): each of those forms
 //   runs only where the two agree;
 // - exception flags are not tracked the hardware's way, so only C0-C3 and TOP of the
 //   status word are compared.
@@ -178,7 +177,7 @@ struct RandomForm {
 
 long double st0(const FpuState& s) { return st(s, 0); }
 long double st1(const FpuState& s) { return st(s, 1); }
-bool finite(long double x) { return std::isfinite(x); }
+
 bool nearest_rounding(const FpuState& s) { return (s.control & fcw::ROUNDING) == fcw::ROUND_NEAREST; }
 // Within double's range, so that a double-precision reference means something.
 bool moderate(long double x) { return x == 0 || (std::fabs(x) > 1e-300L && std::fabs(x) < 1e300L); }
@@ -226,7 +225,7 @@ std::vector<RandomForm> random_forms()
         {"FSTP m80", 0xDB, 7, real80, nullptr},
         {"FIST m16", 0xDF, 2, int16, nullptr}, {"FISTP m16", 0xDF, 3, int16, nullptr},
         {"FIST m32", 0xDB, 2, int32, nullptr}, {"FISTP m32", 0xDB, 3, int32, nullptr},
-        {"FISTP m64", 0xDF, 7, int64, [](const FpuState& s) { return std::fabs(st0(s)) < 2147483647.0L; }},
+        {"FISTP m64", 0xDF, 7, int64, nullptr},
         {"FBSTP", 0xDF, 6, bcd, [](const FpuState& s) {
              return std::fabs(st0(s)) < 1e18L && (!std::signbit(st0(s)) || st0(s) <= -1);
          }}};
@@ -249,7 +248,7 @@ std::vector<RandomForm> random_forms()
                      [](const FpuState& s) { return !std::signbit(st0(s)); }});
     forms.push_back({"FRNDINT", 0xD9, 0xFC, Form::none, no_pool, 1});
     forms.push_back({"FSCALE", 0xD9, 0xFD, Form::none, no_pool, 2, false, false, false, fsw::C0 | fsw::C2 | fsw::C3,
-                     [](const FpuState& s) { return finite(st1(s)) && std::fabs(st1(s)) < 16384; }});
+                     nullptr});
     forms.push_back({"FXTRACT", 0xD9, 0xF4, Form::none, no_pool, 1, false, true, false, fsw::C0 | fsw::C2 | fsw::C3,
                      [](const FpuState& s) { return tag_for(st0(s)) == Tag::valid; }});
     forms.push_back({"F2XM1", 0xD9, 0xF0, Form::none, no_pool, 1, false, false, true, fsw::C0 | fsw::C2 | fsw::C3,
