@@ -14,9 +14,10 @@
 //   remainders, and those operands are kept out;
 // - FBSTP has no BCD indefinite and stores a negative value that rounds to zero as +0,
 //   FXTRACT is right for normal numbers only, the constants ignore the rounding
-//   control, FST ST(i) leaves an empty ST(i) tagged empty, FPREM1 keeps ST(0) when its
-//   exponent is below ST(1)'s (also where |ST(0)| > |ST(1)| / 2): each of those forms
-//   runs only where the two agree;
+//   control, FSCALE by an infinity scales by a large finite power, FST ST(i) leaves an
+//   empty ST(i) tagged empty, FPREM1 keeps ST(0) when its exponent is below ST(1)'s
+//   (also where |ST(0)| > |ST(1)| / 2): each of those forms runs only where the two
+//   agree;
 // - exception flags are not tracked the hardware's way, so only C0-C3 and TOP of the
 //   status word are compared.
 #include <unicorn/unicorn.h>
@@ -248,7 +249,7 @@ std::vector<RandomForm> random_forms()
                      [](const FpuState& s) { return !std::signbit(st0(s)); }});
     forms.push_back({"FRNDINT", 0xD9, 0xFC, Form::none, no_pool, 1});
     forms.push_back({"FSCALE", 0xD9, 0xFD, Form::none, no_pool, 2, false, false, false, fsw::C0 | fsw::C2 | fsw::C3,
-                     nullptr});
+                     [](const FpuState& s) { return !std::isinf(st1(s)); }});
     forms.push_back({"FXTRACT", 0xD9, 0xF4, Form::none, no_pool, 1, false, true, false, fsw::C0 | fsw::C2 | fsw::C3,
                      [](const FpuState& s) { return tag_for(st0(s)) == Tag::valid; }});
     forms.push_back({"F2XM1", 0xD9, 0xF0, Form::none, no_pool, 1, false, false, true, fsw::C0 | fsw::C2 | fsw::C3,
