@@ -195,6 +195,7 @@ TEST(X87Conditions, InvalidOperandsGiveTheIndefiniteWithIE)
         {"zero divided by zero", 0, 0, st(0xD8, 0xF0, 1)},
         {"FYL2X of -1", 1, -1, FYL2X},
         {"FPREM by zero", 0, 5, FPREM},
+        {"FSCALE of zero by infinity", HUGE_VALL, 0, FSCALE},
     };
     for (const Row& row : rows) {
         X87Machine m;
