@@ -32,10 +32,8 @@ using Fdivr = Arithmetic<Binary::divide, true>;
 template <class Op>
 inline void arith_registers(FpuState& s, unsigned destination, unsigned source, bool pop)
 {
-    if (present(s, destination, source))
+    if (present_else_indefinite(s, destination, source, destination))
         set_st(s, destination, Op::apply(s, st(s, destination), st(s, source)));
-    else
-        set_st(s, destination, indefinite());
     if (pop)
         fpu_pop(s);
 }
@@ -45,10 +43,8 @@ inline void arith_st0_memory(X87Context& c)
 {
     FpuState& s = c.fpu;
     const HostResult m = Format::load(c.memory, c.address);
-    if (!present(s, 0)) {
-        set_st(s, 0, indefinite());
+    if (!present_else_indefinite(s, 0, 0, 0))
         return;
-    }
     absorb(s, m.status, 0);
     set_st(s, 0, Op::apply(s, st(s, 0), m.value));
 }

@@ -81,6 +81,14 @@ bool present(FpuState& s, unsigned i, unsigned j)
     return false;
 }
 
+bool present_else_indefinite(FpuState& s, unsigned i, unsigned j, unsigned destination)
+{
+    if (present(s, i, j))
+        return true;
+    set_st(s, destination, indefinite());
+    return false;
+}
+
 void fpu_init(FpuState& s)
 {
     s.control = fcw::AFTER_INIT;

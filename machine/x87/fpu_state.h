@@ -120,6 +120,10 @@ void fpu_pop(FpuState& s);
 bool present(FpuState& s, unsigned i);
 bool present(FpuState& s, unsigned i, unsigned j);
 
+// The same for an instruction whose result goes to ST(destination): after an underflow
+// the indefinite is already there.
+bool present_else_indefinite(FpuState& s, unsigned i, unsigned j, unsigned destination);
+
 // FNINIT: control 0x037F, status 0, every register empty, the pointers 0. The
 // register values themselves are kept, as on the hardware.
 void fpu_init(FpuState& s);

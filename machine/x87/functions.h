@@ -15,10 +15,8 @@ template <bool Toggle>
 inline void sign_operation(X87Context& c)
 {
     FpuState& s = c.fpu;
-    if (!present(s, 0)) {
-        set_st(s, 0, indefinite());
+    if (!present_else_indefinite(s, 0, 0, 0))
         return;
-    }
     Extended e = to_extended(st(s, 0));
     e.sign_exponent = static_cast<std::uint16_t>(Toggle ? e.sign_exponent ^ 0x8000u : e.sign_exponent & 0x7FFFu);
     set_condition(s, fsw::C1, false);
@@ -32,10 +30,8 @@ template <Unary Operation, std::uint16_t Conditions>
 inline void unary_st0(X87Context& c)
 {
     FpuState& s = c.fpu;
-    if (!present(s, 0)) {
-        set_st(s, 0, indefinite());
+    if (!present_else_indefinite(s, 0, 0, 0))
         return;
-    }
     const HostResult r = host_unary(Operation, st(s, 0), s.control);
     absorb(s, r.status, Conditions);
     set_st(s, 0, r.value);
@@ -45,10 +41,8 @@ template <Binary Operation, std::uint16_t Conditions>
 inline void binary_st0_st1(X87Context& c)
 {
     FpuState& s = c.fpu;
-    if (!present(s, 0, 1)) {
-        set_st(s, 0, indefinite());
+    if (!present_else_indefinite(s, 0, 1, 0))
         return;
-    }
     const HostResult r = host_binary(Operation, st(s, 0), st(s, 1), s.control);
     absorb(s, r.status, Conditions);
     set_st(s, 0, r.value);
@@ -58,12 +52,10 @@ template <Popping Operation>
 inline void popping_st1(X87Context& c)
 {
     FpuState& s = c.fpu;
-    if (present(s, 0, 1)) {
+    if (present_else_indefinite(s, 0, 1, 1)) {
         const HostResult r = host_popping(Operation, st(s, 0), st(s, 1), s.control);
         absorb(s, r.status, fsw::C1);
         set_st(s, 1, r.value);
-    } else {
-        set_st(s, 1, indefinite());
     }
     fpu_pop(s);
 }
@@ -76,8 +68,7 @@ template <Pushing Operation, std::uint16_t Conditions>
 inline void pushing_st0(X87Context& c)
 {
     FpuState& s = c.fpu;
-    if (!present(s, 0)) {
-        set_st(s, 0, indefinite());
+    if (!present_else_indefinite(s, 0, 0, 0)) {
         fpu_push(s, indefinite());
         return;
     }
