@@ -207,6 +207,34 @@ TEST(X87Conditions, InvalidOperandsGiveTheIndefiniteWithIE)
     }
 }
 
+// A signalling NaN is quieted (significand bit 62 set) with IE when it is converted or
+// used; an extended-real load moves it unchanged.
+TEST(X87Conditions, SignallingNaNs)
+{
+    struct Row {
+        std::string name;
+        Bytes code;
+        Extended expected;
+        bool invalid;
+    };
+    const Row rows[] = {
+        {"FLD m32real", x87asm::fld_m32(A_AT), {0xC000010000000000u, 0x7FFF}, true},
+        {"FLD m64real", x87asm::fld_m64(B_AT), {0xC000000000000800u, 0x7FFF}, true},
+        {"FLD m80real", x87asm::fld_m80(B_AT + 0x10), {0x8000000000000001u, 0x7FFF}, false},
+        {"FADD of the loaded m80real", program({FLDZ, x87asm::fld_m80(B_AT + 0x10), st(0xD8, 0xC0, 1)}),
+         {0xC000000000000001u, 0x7FFF}, true},
+    };
+    for (const Row& row : rows) {
+        X87Machine m;
+        m.memory.put(A_AT, little_endian(0x7F800001, 4));
+        m.memory.put(B_AT, little_endian(0x7FF0000000000001, 8));
+        m.memory.put(B_AT + 0x10, {1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F});
+        ASSERT_TRUE(m.run(row.code));
+        EXPECT_EQ(m.st_bits(0), row.expected) << row.name << ": " << describe(m.st_bits(0));
+        EXPECT_EQ((m.fpu.status & fsw::IE) != 0, row.invalid) << row.name;
+    }
+}
+
 TEST(X87Conditions, DivisionByZeroGivesInfinityWithZE)
 {
     X87Machine m;

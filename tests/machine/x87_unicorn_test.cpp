@@ -18,6 +18,7 @@
 //   empty ST(i) tagged empty, FPREM1 keeps ST(0) when its exponent is below ST(1)'s
 //   (also where |ST(0)| > |ST(1)| / 2): each of those forms runs only where the two
 //   agree;
+// - FLD m32real and m64real keep a signalling NaN signalling: the pools hold quiet NaNs;
 // - exception flags are not tracked the hardware's way, so only C0-C3 and TOP of the
 //   status word are compared.
 #include <unicorn/unicorn.h>
