@@ -10,13 +10,10 @@
 
 #include "machine/x87/forms.h"
 
-constexpr std::uint16_t COMPARE_CONDITIONS = fsw::C0 | fsw::C1 | fsw::C2 | fsw::C3;
-
 // An empty operand compares as unordered, the masked response to the stack underflow.
 inline void compare_unordered(FpuState& s)
 {
-    set_conditions(s, COMPARE_CONDITIONS, fsw::C0 | fsw::C2 | fsw::C3);
-    set_condition(s, fsw::C1, false);
+    set_conditions(s, fsw::CONDITIONS, fsw::C0 | fsw::C2 | fsw::C3);
 }
 
 inline void pop_times(FpuState& s, unsigned pops)
@@ -32,7 +29,7 @@ inline void compare_memory(X87Context& c)
     const HostResult m = Format::load(c.memory, c.address);
     if (present(s, 0)) {
         absorb(s, m.status, 0);
-        absorb(s, host_compare(st(s, 0), m.value, false), COMPARE_CONDITIONS);
+        absorb(s, host_compare(st(s, 0), m.value, false), fsw::CONDITIONS);
     } else {
         compare_unordered(s);
     }
@@ -44,7 +41,7 @@ inline void compare_sti(X87Context& c)
 {
     FpuState& s = c.fpu;
     if (present(s, 0, c.sti()))
-        absorb(s, host_compare(st(s, 0), st(s, c.sti()), Quiet), COMPARE_CONDITIONS);
+        absorb(s, host_compare(st(s, 0), st(s, c.sti()), Quiet), fsw::CONDITIONS);
     else
         compare_unordered(s);
     pop_times(s, Pops);
@@ -54,7 +51,7 @@ inline void test_st0(X87Context& c)
 {
     FpuState& s = c.fpu;
     if (present(s, 0))
-        absorb(s, host_test(st(s, 0)), COMPARE_CONDITIONS);
+        absorb(s, host_test(st(s, 0)), fsw::CONDITIONS);
     else
         compare_unordered(s);
 }
@@ -65,7 +62,7 @@ inline void examine_st0(X87Context& c)
     FpuState& s = c.fpu;
     const std::uint16_t host = host_examine(st(s, 0));
     if (st_empty(s, 0))
-        set_conditions(s, COMPARE_CONDITIONS, static_cast<std::uint16_t>(fsw::C3 | fsw::C0 | (host & fsw::C1)));
+        set_conditions(s, fsw::CONDITIONS, static_cast<std::uint16_t>(fsw::C3 | fsw::C0 | (host & fsw::C1)));
     else
-        set_conditions(s, COMPARE_CONDITIONS, host);
+        set_conditions(s, fsw::CONDITIONS, host);
 }
