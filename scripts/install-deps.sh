@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang pkg-config nasm googletest libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev xvfb xauth xdotool tmux
+          libbenchmark-dev libsdl2-dev libunicorn-dev xvfb xauth xdotool tmux
           zlib1g-dev console-data)
 
 missing=()

@@ -13,6 +13,7 @@
 #include "frontend/disasm/instruction_text.h"
 #include "machine/cpu_state.h"
 #include "tests/disasm/guest_code.h"
+#include "tests/support/find_program.h"
 #include "tests/support/fixture_files.h"
 #include "tests/support/ndisasm.h"
 

@@ -12,17 +12,7 @@
 #include <sstream>
 #include <string>
 
-inline std::string find_on_path(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / program;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return "";
-}
+#include "tests/support/find_program.h"
 
 struct NdisasmLine {
     unsigned length = 0;
