@@ -2,6 +2,8 @@
 
 #include "frontend/file_names.h"
 
+#include <cstdint>
+
 namespace {
 
 std::string lower_cased(std::string text)
@@ -21,6 +23,35 @@ bool is_option(const std::string& argument)
     if (argument[0] == '-')
         return true;
     return argument[0] == '/' && argument.find('/', 1) == std::string::npos;
+}
+
+// The value of -c or -b: a whole number from 1 to largest, digits only.
+std::optional<std::uint64_t> count_value(const std::string& text, std::uint64_t largest)
+{
+    if (text.empty() || text.size() > 19)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value == 0 || value > largest)
+        return std::nullopt;
+    return value;
+}
+
+// Takes the argument after option i as its count; the message names the option as typed.
+std::optional<std::uint64_t> take_count(const std::vector<std::string>& arguments, std::size_t& i,
+                                        std::uint64_t largest, std::string& error)
+{
+    const std::string& option = arguments[i];
+    const std::string value = i + 1 < arguments.size() ? arguments[++i] : "";
+    const std::optional<std::uint64_t> count = count_value(value, largest);
+    if (!count && error.empty())
+        error = "ERREUR : " + option + " attend un nombre entier de 1 a " + std::to_string(largest) +
+                (value.empty() ? " (rien n'a ete donne)" : ", pas \"" + value + "\"");
+    return count;
 }
 
 }  // namespace
@@ -57,6 +88,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
             line.vsync_requested = true;
         } else if (word == "x" || word == "extended") {
             line.extended = true;
+        } else if (word == "c" || word == "cycles") {
+            if (const auto n = take_count(arguments, i, UINT32_MAX, line.error))
+                line.cycles_per_ms = static_cast<std::uint32_t>(*n);
+        } else if (word == "b" || word == "batch") {
+            line.batch_instructions = take_count(arguments, i, INT64_MAX, line.error);
         } else if (word == "h" || word == "help") {
             line.show_usage = true;
         } else if (word == "f" || word == "frameskip") {

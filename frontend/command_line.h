@@ -1,5 +1,5 @@
-// The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help" and
-// "f"/"frameskip" XX after "-" or "/".
+// The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help",
+// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N and "b"/"batch" K after "-" or "/".
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@ struct CommandLine {
     bool vsync_requested = false;
     bool extended = false;  // -x: a whole real-mode PC instead of the subset
     std::optional<std::uint8_t> frame_skip;  // the frameskip value minus one, when given
+    std::optional<std::uint32_t> cycles_per_ms;         // -c N: instructions per guest millisecond
+    std::optional<std::uint64_t> batch_instructions;    // -b K: a headless run of K instructions
+    std::string error;  // a value that -c or -b cannot take: the message, and no run
 };
 
 // arguments[0] is the program's own path. Options are matched after lower-casing; file

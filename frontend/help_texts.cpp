@@ -14,6 +14,8 @@ void print_usage(std::string_view program_path)
     std::printf(" /v[sync] ou -v[sync] active la synchro VBL\n");
     std::printf(" /h[elp] ou -h[elp] ou -? ou /? affiche l'aide\n");
     std::printf(" /x ou -x (/extended) execute sur un PC complet : Pentium, x87, DOS\n");
+    std::printf(" /c[ycles] N ou -c[ycles] N execute N instructions par milliseconde\n");
+    std::printf(" /b[atch] K ou -b[atch] K execute K instructions sans console, puis capture et sauve\n");
 }
 
 namespace {

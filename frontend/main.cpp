@@ -32,7 +32,9 @@ int main(int argc, char** argv)
     const CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
     // The program ends with exit() from the shutdown; function statics are destroyed then,
     // in reverse order: the mouse (cursor hidden) before the backend it draws on.
-    static std::unique_ptr<Backend> backend = choose_backend(line.file_name.c_str());
+    // A batch run is headless: no window, no picture in the terminal.
+    static std::unique_ptr<Backend> backend =
+        line.batch_instructions ? nullptr : choose_backend(line.file_name.c_str());
     set_host_backend(backend.get());
     static Mouse the_mouse;
     mouse = &the_mouse;

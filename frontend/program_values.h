@@ -13,3 +13,9 @@ inline std::uint8_t frame_skip = 1;       // the frameskip value minus one
 
 // The highest guest size that fits between 1586:0100 and the end of the 1 MB memory.
 constexpr std::int32_t LARGEST_PROGRAM_SIZE = 960160;
+
+// -c N: the guest runs N instructions per guest millisecond, paced to real time; 0: no
+// limit (and with -x, guest time is the host's).
+inline std::uint32_t cycles_per_ms = 0;
+// -b K: a headless run of K instructions without the console; 0: an ordinary session.
+inline std::uint64_t batch_instructions = 0;

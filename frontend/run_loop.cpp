@@ -1,6 +1,8 @@
 #include "frontend/run_loop.h"
 
 #include "frontend/console.h"
+#include "frontend/guest_run.h"
+#include "frontend/program_values.h"
 #include "frontend/host_events.h"
 #include "platform/run_flags.h"
 #include "machine/run_stats.h"
@@ -40,7 +42,7 @@ void run_steps()
     }
     std::int64_t budget = instructions_until_attention;
     for (;;) {
-        run_engine(budget);
+        run_guest(budget);
         if (engine_budget <= 0)
             attend_to_host();
         if (stop_request)
@@ -62,6 +64,7 @@ void begin_run(std::uint32_t stop_ip)
 {
     // Memory may have changed at the console, and a run to an offset splits blocks there.
     forget_decoded_code();
+    begin_guest_run();
     set_engine_stop_ip(stop_ip);
     run_active = 1;
     show_host_state(HostState::running);
@@ -79,6 +82,9 @@ void main_loop()
             else
                 run_steps<true>();
         }
+        // A batch run has no console: a stop ends it.
+        if (batch_instructions != 0)
+            end_sequence();
         // A free run stopped by an unknown instruction still has the handler in.
         if (keyboard_handler_installed)
             remove_keyboard_handler();

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/batch_run.h"
 #include "frontend/benchmark_report.h"
+#include "frontend/dos_call_report.h"
 #include "frontend/program_values.h"
 #include "platform/run_flags.h"
 #include "frontend/run_loop.h"
@@ -15,6 +17,7 @@
 
 void end_sequence()
 {
+    write_batch_results();
     switch_to_text_mode();
     end_ms = clock_ms();
     shutdown();
@@ -30,6 +33,7 @@ void shutdown(ExitStatus status)
         std::fputs(benchmark_report(instruction_count, frame_count, frame_skip, elapsed_ms).c_str(),
                    stdout);
     }
+    report_refused_dos_calls(stdout);
     write_statistics_file();
     std::fflush(stdout);
     std::exit(static_cast<int>(status));

@@ -8,6 +8,7 @@
 #include "frontend/command_line.h"
 #include "frontend/console.h"
 #include "frontend/console_input.h"
+#include "frontend/guest_keys.h"
 #include "frontend/help_texts.h"
 #include "frontend/joystick.h"
 #include "frontend/program_values.h"
@@ -22,6 +23,7 @@
 #include "machine/x86/real_start.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/guest_clock.h"
 
 namespace {
 
@@ -46,6 +48,11 @@ void apply_options(const CommandLine& line)
         frame_skip = *line.frame_skip;
     if (line.extended)
         machine_kind = MachineKind::extended;
+    if (line.cycles_per_ms) {
+        cycles_per_ms = *line.cycles_per_ms;
+        guest_clock().use_instruction_count(cycles_per_ms);
+    }
+    batch_instructions = line.batch_instructions.value_or(0);
 }
 
 bool extended() { return machine_kind == MachineKind::extended; }
@@ -73,8 +80,10 @@ bool load_guest()
     const std::uint32_t load_address = extended() ? linear_address(EXTENDED_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
     std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
     std::fclose(file);
-    if (extended())
+    if (extended()) {
         prepare_extended_machine();
+        give_keys_to_guest();
+    }
 
     std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
     std::printf("- Taille du fichier : %d octets", program_size);
@@ -115,6 +124,9 @@ void wait_for_enter()
         cpu.CX = static_cast<std::uint16_t>(program_size);
     }
     command_buffer.clear();
+    // A batch run goes at once, as "go" would.
+    if (batch_instructions != 0)
+        start_free_run();
     main_loop();
 }
 
@@ -132,6 +144,10 @@ void run_program(int argc, char** argv)
         // With arguments, only "-h" shows the usage: then it is what was asked for.
         shutdown(argc > 1 ? ExitStatus::normal_end : ExitStatus::failure);
     }
+    if (!line.error.empty()) {
+        std::printf("%s\n", line.error.c_str());
+        shutdown(ExitStatus::failure);
+    }
 
     switch_to_text_mode();
     std::printf("\n");
@@ -141,8 +157,10 @@ void run_program(int argc, char** argv)
         shutdown(ExitStatus::failure);
     if (!no_joystick)
         report_joysticks();
-    wait_for_enter();
-    print_debugger_help();
+    if (batch_instructions == 0) {
+        wait_for_enter();
+        print_debugger_help();
+    }
     host_backend().set_state(HostState::debugger);
     hand_over_to_main_loop();
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-// Long enough for an intro's inner loop, short enough that a hotkey is seen soon.
-constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
 // Past this many blocks the cache is dropped and decoding starts afresh.
 constexpr std::size_t MAX_LIVE_BLOCKS = 16384;
 
@@ -60,7 +58,8 @@ void fold_counts(Block& b)
     b.executions = 0;
 }
 
-// The instructions of a block before index `end` ran, the rest did not.
+// The instructions of a block before index `end` ran, the rest did not. They are taken
+// from the budget too, so that every instruction the engine runs spends one unit of it.
 void count_first(const Block& b, std::uint32_t end)
 {
     if (!b.counted)
@@ -69,6 +68,7 @@ void count_first(const Block& b, std::uint32_t end)
     for (std::uint32_t k = 0; k < end; ++k)
         ++opcode_counts[b.ops[k].opcode];
     instruction_count += end;
+    engine_budget -= end;
 }
 
 bool links_into(const Op* link, const Block& b)
@@ -201,11 +201,12 @@ void follow_transfer(ZEMBO_OP_PARAMS)
 {
     const std::uint16_t ip = transfer_target;
     Block* done = op->block;
-    engine_budget -= done->instruction_count;
-    if (engine_budget <= 0 || ip == engine_stop_ip || !done->counted) {
-        leave_engine(op, ip, Live{lo, hi, res, cc, cf});
+    const std::int64_t budget = engine_budget - done->instruction_count;
+    if (budget <= 0 || ip == engine_stop_ip || !done->counted) {
+        leave_engine(op, ip, Live{lo, hi, res, cc, cf});  // which spends the block's budget
         return;
     }
+    engine_budget = budget;
     ++done->executions;
     const Op* next = find_or_decode(cpu.CS, ip)->ops.data();
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
@@ -216,11 +217,12 @@ void follow_link_slowly(ZEMBO_OP_PARAMS)
 {
     const auto ip = static_cast<std::uint16_t>(op->disp);
     Block* done = op->block;
-    engine_budget -= done->instruction_count;
-    if (engine_budget <= 0 || ip == engine_stop_ip) {
-        leave_engine(op, ip, Live{lo, hi, res, cc, cf});
+    const std::int64_t budget = engine_budget - done->instruction_count;
+    if (budget <= 0 || ip == engine_stop_ip) {
+        leave_engine(op, ip, Live{lo, hi, res, cc, cf});  // which spends the block's budget
         return;
     }
+    engine_budget = budget;
     const Op* next = op->link;
     if (next == nullptr) {
         next = find_or_decode(cpu.CS, ip)->ops.data();

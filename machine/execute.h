@@ -8,10 +8,16 @@
 // decoded afresh from guest memory, with the register file in and out. The caller counts it.
 void execute_instruction(std::uint8_t opcode);
 
+// The longest block: long enough for an intro's inner loop, short enough that a hotkey
+// is seen soon. A run of whole blocks passes its budget by at most one block less one
+// instruction (and by a REP instruction's iterations).
+constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
+
 // Runs the guest from CS:IP through decoded blocks until about `budget` instructions
 // have run (whole blocks), or the run stops (RET, an unknown opcode, a zero divisor),
 // or the next instruction is at the run's stop IP. The register file is exact on return;
-// the counts are exact after sync_engine_counts.
+// the counts are exact after sync_engine_counts. Every instruction run spends one unit
+// of engine_budget (each REP iteration too): budget - engine_budget is how many ran.
 void run_engine(std::int64_t budget);
 
 // Folds the executions of decoded blocks into instruction_count and opcode_counts.

@@ -8,6 +8,7 @@
 namespace {
 
 InterruptHandler keyboard_vector = system_keyboard_handler;
+ScanCodeSink scan_code_sink = nullptr;
 
 std::mutex queue_lock;
 std::deque<std::uint8_t> pending_codes;
@@ -45,9 +46,14 @@ void deliver_queued_scan_codes()
 {
     // The lock is not held while the handler runs.
     std::uint8_t code;
-    while (take_queued_scan_code(code))
+    while (take_queued_scan_code(code)) {
         deliver_scan_code(code);
+        if (scan_code_sink != nullptr)
+            scan_code_sink(code);
+    }
 }
+
+void set_scan_code_sink(ScanCodeSink sink) { scan_code_sink = sink; }
 
 void clear_queued_scan_codes()
 {

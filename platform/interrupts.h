@@ -26,6 +26,11 @@ void queue_scan_code(std::uint8_t code);
 void deliver_queued_scan_codes();
 void clear_queued_scan_codes();
 
+// With -x every byte, once the slot's handler has seen it, is offered to the sink too
+// (which hands the guest's keys to its keyboard controller); nullptr: none.
+using ScanCodeSink = void (*)(std::uint8_t code);
+void set_scan_code_sink(ScanCodeSink sink);
+
 // The PC of -x takes the queued bytes one by one into its keyboard controller instead of
 // calling the slot's handler; false when none is waiting.
 bool take_queued_scan_code(std::uint8_t& code);

@@ -1,6 +1,5 @@
 #include "platform/pc_board.h"
 
-#include "platform/interrupts.h"
 #include "platform/ports.h"
 #include "platform/vga_timing.h"
 
@@ -33,6 +32,8 @@ std::uint8_t PcBoard::io_read(std::uint16_t port)
     return io_read_byte(port);
 }
 
+// The sound ports (the speaker through port 0x61 and PIT channel 2, MIDI at 0x330,
+// AdLib at 0x388) take their writes without a sound for now.
 void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
 {
     if (pic_port(port))
@@ -51,9 +52,6 @@ void PcBoard::update()
 {
     if (pit_.take_irq0(clock_.now()))
         pic_.raise(TIMER_IRQ);
-    std::uint8_t code;
-    while (take_queued_scan_code(code))
-        keyboard_.feed(code);
     if (keyboard_.service())
         pic_.raise(KEYBOARD_IRQ);
 }

@@ -30,8 +30,8 @@ public:
     std::uint8_t io_read(std::uint16_t port);
     void io_write(std::uint16_t port, std::uint8_t value);
 
-    // Brings the devices up to now: timer edges become IRQ0, the host's waiting key
-    // bytes go to the keyboard controller, and a byte entering its buffer is IRQ1.
+    // Brings the devices up to now: timer edges become IRQ0, and a byte entering the
+    // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1.
     void update();
 
     // After update: the vector the PIC would give the CPU now.

@@ -56,10 +56,77 @@ ServiceOutcome time_of_day(PcServices& pc, ServiceRegisters& regs)
 // which leaves the registers as they were ("not installed" for the multiplex).
 ServiceOutcome nothing(PcServices&, ServiceRegisters&) { return ServiceOutcome::done; }
 
+ServiceOutcome end_program(PcServices&, ServiceRegisters&) { return ServiceOutcome::end_program; }
+
+std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) { return (std::uint32_t{segment} << 4) + offset; }
+
+// AH = 09h: the text at DS:DX up to the first "$" (not printed), at most one segment.
+void print_dollar_string(PcServices& pc, const ServiceRegisters& regs)
+{
+    for (std::uint32_t k = 0; k < 0x10000; ++k) {
+        const std::uint8_t c = pc.memory[linear(regs.ds, static_cast<std::uint16_t>(regs.dx + k)) & 0xFFFFF];
+        if (c == '$')
+            return;
+        std::fputc(c, pc.console);
+    }
+}
+
+// AH = 40h: CX bytes from DS:DX to handle BX. Standard output and standard error are
+// the console; other handles are not open.
+ServiceOutcome write_handle(PcServices& pc, ServiceRegisters& regs)
+{
+    if (regs.bx != 1 && regs.bx != 2) {
+        regs.cf = true;
+        regs.ax = 6;  // invalid handle
+        return ServiceOutcome::done;
+    }
+    for (std::uint32_t k = 0; k < regs.cx; ++k)
+        std::fputc(pc.memory[linear(regs.ds, static_cast<std::uint16_t>(regs.dx + k)) & 0xFFFFF], pc.console);
+    std::fflush(pc.console);
+    regs.cf = false;
+    regs.ax = regs.cx;
+    return ServiceOutcome::done;
+}
+
+// AH = 2Ch: CH:CL:DH.DL from the BIOS tick count, as DOS derives it, so that the time
+// follows guest time.
+void time_of_day_from_ticks(PcServices& pc, ServiceRegisters& regs)
+{
+    const std::uint64_t hundredths = std::uint64_t{bda_tick_count(pc.memory)} * 65536 * 100 / 1193182;
+    regs.cx = static_cast<std::uint16_t>((hundredths / 360000 % 24) << 8 | (hundredths / 6000 % 60));
+    regs.dx = static_cast<std::uint16_t>((hundredths / 100 % 60) << 8 | (hundredths % 100));
+}
+
+ServiceOutcome refuse_dos_call(PcServices& pc, ServiceRegisters& regs)
+{
+    ++pc.dos_calls_refused[regs.ah()];
+    regs.cf = true;
+    regs.ax = 1;  // invalid function
+    return ServiceOutcome::done;
+}
+
 ServiceOutcome dos(PcServices& pc, ServiceRegisters& regs)
 {
     const std::uint32_t vector = regs.al() * 4u;
     switch (regs.ah()) {
+    case 0x00:
+    case 0x4C:
+        return ServiceOutcome::end_program;
+    case 0x02:
+        std::fputc(static_cast<std::uint8_t>(regs.dx), pc.console);
+        std::fflush(pc.console);
+        regs.set_al(static_cast<std::uint8_t>(regs.dx));
+        return ServiceOutcome::done;
+    case 0x09:
+        print_dollar_string(pc, regs);
+        std::fflush(pc.console);
+        regs.set_al('$');
+        return ServiceOutcome::done;
+    case 0x40:
+        return write_handle(pc, regs);
+    case 0x2C:
+        time_of_day_from_ticks(pc, regs);
+        return ServiceOutcome::done;
     case 0x25:
         store_far_pointer(pc.memory, vector, regs.ds, regs.dx);
         return ServiceOutcome::done;
@@ -67,8 +134,12 @@ ServiceOutcome dos(PcServices& pc, ServiceRegisters& regs)
         regs.bx = load_word(pc.memory, vector);
         regs.es = load_word(pc.memory, vector + 2);
         return ServiceOutcome::done;
-    default:
+    case 0x48:
+    case 0x49:
+    case 0x4A:
         return dos_memory_call(pc.memory, pc.arena, regs);
+    default:
+        return refuse_dos_call(pc, regs);
     }
 }
 
@@ -86,6 +157,7 @@ constexpr std::array<Service, 256> SERVICES = [] {
     table[0x16] = keyboard;
     table[0x1A] = time_of_day;
     table[0x1C] = nothing;
+    table[0x20] = end_program;
     table[0x21] = dos;
     table[0x23] = nothing;
     table[0x28] = nothing;

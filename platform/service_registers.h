@@ -23,5 +23,6 @@ struct ServiceRegisters {
 // How a service call ended. wait: the call cannot finish yet (a key is awaited); the CPU
 // lets pending interrupts in, with interrupts enabled as the BIOS's STI before its wait
 // loop has them, and makes the same call again. unsupported: the function in
-// AH is not provided; the caller reports it like an unknown opcode.
-enum class ServiceOutcome : std::uint8_t { done, wait, unsupported };
+// AH is not provided; the caller reports it like an unknown opcode. end_program: the
+// program has ended (INT 20h, INT 21h AH = 0 or 4Ch), as a guest RET ends it without -x.
+enum class ServiceOutcome : std::uint8_t { done, wait, unsupported, end_program };

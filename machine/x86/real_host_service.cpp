@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "machine/unknown.h"
+#include "platform/run_flags.h"
 #include "machine/x86/real_decoder.h"
 #include "machine/x86/real_families.h"
+#include "machine/x86/real_interrupts.h"
 #include "machine/x86/real_pc.h"
 #include "machine/x86/real_stack.h"
 
@@ -64,11 +66,18 @@ struct HostService {
             service_not_provided(service, r.ah());
             return Flow::stop_here;
         }
+        if (outcome == ServiceOutcome::end_program) {
+            // As a RET ends the program without -x: IP stays here, the run loop ends it.
+            stop_request = 1;
+            return Flow::stop_here;
+        }
         take_registers(s, r);
         store_guest<Word>(flags_image, static_cast<Word>((flags & ~0x41) | (r.cf ? 1 : 0) | (r.zf ? 0x40 : 0)));
         if (outcome == ServiceOutcome::wait) {
-            // As the BIOS's STI before its wait loop: interrupts come in, then the call again.
+            // As the BIOS's STI; HLT before its wait loop: the CPU sleeps until an
+            // interrupt comes in, then makes the call again.
             cpu.IF = 1;
+            cpu_halted = true;
             transfer_target = op.ip;
             return Flow::leave_to_target;
         }

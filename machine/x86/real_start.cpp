@@ -6,6 +6,7 @@
 #include "machine/extended_state.h"
 #include "machine/memory.h"
 #include "machine/operands.h"
+#include "machine/x86/real_interrupts.h"
 #include "machine/x86/real_pc.h"
 #include "platform/guest_clock.h"
 
@@ -31,6 +32,7 @@ void reset_extended_registers()
     const std::uint16_t psp = EXTENDED_PSP_SEGMENT;
     cpu.CS = cpu.DS = cpu.ES = cpu.SS = psp;
     ext = ExtendedState{};
+    cpu_halted = false;
     for (std::uint16_t& high : register_high)
         high = 0;
     cpu.AX = cpu.BX = 0;

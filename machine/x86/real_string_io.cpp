@@ -3,6 +3,7 @@
 // of the instruction, as its cost on a real CPU grows with the count.
 #include "machine/run_stats.h"
 #include "machine/x86/real_families.h"
+#include "machine/x86/real_interrupts.h"
 #include "machine/x86/real_pc.h"
 #include "machine/x86/real_stack.h"
 
@@ -54,9 +55,11 @@ inline void set_accumulator(Live& s, T v)
         FixedRegister<T, 0>::write({}, Op{}, s, v);
 }
 
+// A device sees the guest time of the instruction that reaches its port.
 template <OperandWidth T>
-inline T port_in(std::uint16_t port)
+inline T port_in(const Op& op, std::uint16_t port)
 {
+    clock_to_instruction(op);
     T v = 0;
     for (unsigned k = 0; k < sizeof(T); ++k)
         v |= static_cast<T>(T{real_io_read(static_cast<std::uint16_t>(port + k))} << (8 * k));
@@ -64,8 +67,9 @@ inline T port_in(std::uint16_t port)
 }
 
 template <OperandWidth T>
-inline void port_out(std::uint16_t port, T v)
+inline void port_out(const Op& op, std::uint16_t port, T v)
 {
+    clock_to_instruction(op);
     for (unsigned k = 0; k < sizeof(T); ++k)
         real_io_write(static_cast<std::uint16_t>(port + k), static_cast<std::uint8_t>(v >> (8 * k)));
 }
@@ -102,8 +106,8 @@ struct StringInstruction {
             uses_si = uses_di = true;
             break;
         case StringOp::scas: RealAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); uses_di = true; break;
-        case StringOp::ins: store_guest<T>(destination, port_in<T>(word_register<reg::DX>(s))); uses_di = true; break;
-        case StringOp::outs: port_out<T>(word_register<reg::DX>(s), load_guest<T>(source)); uses_si = true; break;
+        case StringOp::ins: store_guest<T>(destination, port_in<T>(op, word_register<reg::DX>(s))); uses_di = true; break;
+        case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_guest<T>(source)); uses_si = true; break;
         }
         if (uses_si)
             Index::set(s, reg::SI, (si + step) & mask);
@@ -173,7 +177,7 @@ template <OperandWidth T, bool FromDx>
 struct PortIn {
     static void execute(const Op& op, Live& s)
     {
-        set_accumulator<T>(s, port_in<T>(FromDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm)));
+        set_accumulator<T>(s, port_in<T>(op, FromDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm)));
     }
 };
 
@@ -181,7 +185,7 @@ template <OperandWidth T, bool ToDx>
 struct PortOut {
     static void execute(const Op& op, Live& s)
     {
-        port_out<T>(ToDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm), accumulator<T>(s));
+        port_out<T>(op, ToDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm), accumulator<T>(s));
     }
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/bios_data_area.h"
@@ -47,11 +50,11 @@ TEST(PcBoard, TimerProgrammedThroughPortsRaisesIrq0OnTime)
     EXPECT_EQ(pc.board.pending_interrupt(), 0x08);
 }
 
-TEST(PcBoard, QueuedKeyBytesBecomeIrq1OneByOne)
+TEST(PcBoard, KeyBytesFedToTheControllerBecomeIrq1OneByOne)
 {
     Pc pc;
-    queue_scan_code(0x1E);
-    queue_scan_code(0x9E);
+    pc.board.keyboard().feed(0x1E);
+    pc.board.keyboard().feed(0x9E);
     EXPECT_EQ(pc.board.pending_interrupt(), 0x09);
     EXPECT_EQ(pc.board.io_read(0x64) & 1, 1);
     pc.board.acknowledge_interrupt();
@@ -158,17 +161,120 @@ TEST(PcServices, DosSetsAndGetsVectorsAndManagesMemory)
     regs.bx = 1;
     pc.call(0x21, regs);
     EXPECT_TRUE(regs.cf);  // the .COM program holds all memory
+}
 
+// What the DOS output functions print, from a console file of their own.
+struct ConsoleCapture {
+    std::FILE* file = std::tmpfile();
+    ~ConsoleCapture() { std::fclose(file); }
+    std::string text() const
+    {
+        std::fflush(file);
+        std::rewind(file);
+        std::string all;
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            all += static_cast<char>(c);
+        return all;
+    }
+};
+
+TEST(PcServices, DosPrintsCharactersDollarStringsAndHandlesOneAndTwo)
+{
+    Pc pc;
+    ConsoleCapture console;
+    pc.services.console = console.file;
+    const char text[] = "Bonjour$ignored";
+    std::copy(std::begin(text), std::end(text), pc.memory.begin() + 0x20000 + 0x10);
+    ServiceRegisters regs;
+    regs.ax = 0x0200;
+    regs.dx = '>';
+    EXPECT_EQ(pc.call(0x21, regs), ServiceOutcome::done);
+    EXPECT_EQ(regs.al(), '>');
     regs = {};
     regs.ax = 0x0900;
-    EXPECT_EQ(pc.call(0x21, regs), ServiceOutcome::unsupported);
+    regs.ds = 0x2000;
+    regs.dx = 0x0010;
+    EXPECT_EQ(pc.call(0x21, regs), ServiceOutcome::done);
+    for (const std::uint16_t handle : {1, 2}) {
+        regs = {};
+        regs.ax = 0x4000;
+        regs.bx = handle;
+        regs.cx = 3;
+        regs.ds = 0x2001;  // the same bytes: DS:DX is a segmented address
+        regs.dx = 0x0000;
+        EXPECT_EQ(pc.call(0x21, regs), ServiceOutcome::done);
+        EXPECT_FALSE(regs.cf);
+        EXPECT_EQ(regs.ax, 3);
+    }
+    EXPECT_EQ(console.text(), ">BonjourBonBon");
+
+    regs = {};
+    regs.ax = 0x4000;
+    regs.bx = 5;  // no file is open
+    regs.cx = 3;
+    pc.call(0x21, regs);
+    EXPECT_TRUE(regs.cf);
+    EXPECT_EQ(regs.ax, 6);
+    EXPECT_EQ(console.text(), ">BonjourBonBon");
+}
+
+TEST(PcServices, DosTimeFollowsTheBiosTickCount)
+{
+    struct Case {
+        std::uint32_t ticks;
+        std::uint16_t cx, dx;  // CH hours, CL minutes, DH seconds, DL hundredths
+    };
+    const Case cases[] = {
+        {0, 0x0000, 0x0000},
+        {1, 0x0000, 0x0005},                  // 54.9 ms
+        {65544, 0x0100, 0x0003},                   // 1:00:00.03
+        {bda::TICKS_PER_DAY - 1, 0x173B, 0x3B4F},  // 23:59:59.79, the last tick of the day
+    };
+    for (const Case& c : cases) {
+        Pc pc;
+        bda_set_tick_count(pc.memory.data(), c.ticks);
+        ServiceRegisters regs;
+        regs.ax = 0x2C00;
+        EXPECT_EQ(pc.call(0x21, regs), ServiceOutcome::done);
+        EXPECT_EQ(regs.cx, c.cx) << c.ticks;
+        EXPECT_EQ(regs.dx, c.dx) << c.ticks;
+    }
+}
+
+TEST(PcServices, ProgramEndsThroughInt20AndDosFunctionsZeroAnd4C)
+{
+    Pc pc;
+    ServiceRegisters regs;
+    EXPECT_EQ(pc.call(0x20, regs), ServiceOutcome::end_program);
+    for (const std::uint16_t ax : {0x0000, 0x4C00, 0x4C07}) {
+        regs.ax = ax;
+        EXPECT_EQ(pc.call(0x21, regs), ServiceOutcome::end_program) << ax;
+    }
+}
+
+TEST(PcServices, OtherDosFunctionsFailWithInvalidFunctionAndAreCounted)
+{
+    Pc pc;
+    for (const std::uint16_t ax : {0x3D00, 0x3D02, 0x0100, 0x6C00}) {
+        ServiceRegisters regs;
+        regs.ax = ax;
+        regs.bx = 0x1234;
+        EXPECT_EQ(pc.call(0x21, regs), ServiceOutcome::done) << ax;
+        EXPECT_TRUE(regs.cf) << ax;
+        EXPECT_EQ(regs.ax, 1) << ax;
+        EXPECT_EQ(regs.bx, 0x1234) << ax;
+    }
+    for (unsigned ah = 0; ah < 256; ++ah) {
+        const std::uint64_t expected = ah == 0x3D ? 2 : (ah == 0x01 || ah == 0x6C ? 1 : 0);
+        EXPECT_EQ(pc.services.dos_calls_refused[ah], expected) << ah;
+    }
 }
 
 TEST(PcServices, UnknownServicesAreUnsupported)
 {
     Pc pc;
     ServiceRegisters regs;
-    for (const std::uint8_t service : {0x00, 0x13, 0x15, 0x20, 0x60})
+    for (const std::uint8_t service : {0x00, 0x13, 0x15, 0x60})
         EXPECT_EQ(pc.call(service, regs), ServiceOutcome::unsupported) << int{service};
     for (const std::uint8_t service : {0x1C, 0x28, 0x2F})
         EXPECT_EQ(pc.call(service, regs), ServiceOutcome::done) << int{service};

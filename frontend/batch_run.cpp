@@ -1,0 +1,12 @@
+#include "frontend/batch_run.h"
+
+#include "frontend/hotkeys.h"
+#include "frontend/program_values.h"
+
+void write_batch_results()
+{
+    if (batch_instructions == 0)
+        return;
+    take_screenshot();
+    save_guest_snapshot();
+}

@@ -1,0 +1,153 @@
+#include "frontend/guest_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "frontend/program_values.h"
+#include "frontend/shutdown.h"
+#include "machine/cpu_state.h"
+#include "machine/execute.h"
+#include "machine/machine_kind.h"
+#include "machine/memory.h"
+#include "machine/op_handlers.h"
+#include "machine/run_stats.h"
+#include "machine/x86/real_interrupts.h"
+#include "machine/x86/real_pc.h"
+#include "platform/guest_clock.h"
+#include "platform/run_flags.h"
+
+namespace {
+
+using HostClock = std::chrono::steady_clock;
+
+// What guest time a halted CPU has slept through (instruction time only).
+std::uint64_t idle_instructions = 0;
+
+HostClock::time_point pace_origin;
+std::uint64_t pace_origin_count = 0;
+
+constexpr auto LONGEST_PACING_SLEEP = std::chrono::milliseconds(10);
+
+bool on_pc() { return machine_kind == MachineKind::extended && real_board != nullptr; }
+
+bool paced() { return cycles_per_ms != 0 && batch_instructions == 0; }
+
+// One instruction, counted by the caller as the console's "trace" does; returns how
+// many ran (a REP instruction's iterations add theirs).
+std::int64_t step_one()
+{
+    run_start_count = guest_instructions;
+    run_start_budget = 0;
+    const std::uint64_t before = instruction_count;
+    const std::uint8_t opcode = current_opcode();
+    execute_instruction(opcode);
+    ++instruction_count;
+    ++opcode_counts[opcode];
+    return static_cast<std::int64_t>(instruction_count - before);
+}
+
+// Up to n instructions through the engine; exact: no more than n (whole blocks that
+// surely fit, single steps for the rest). Returns how many ran.
+std::int64_t run_up_to(std::int64_t n, bool exact)
+{
+    constexpr std::int64_t longest = MAX_BLOCK_INSTRUCTIONS;
+    if (exact && n < longest)
+        return step_one();
+    const std::int64_t budget = exact ? n - (longest - 1) : n;
+    run_start_count = guest_instructions;
+    run_start_budget = budget;
+    run_engine(budget);
+    return budget - engine_budget;
+}
+
+// Instructions until the PIT's next IRQ0, under instruction time.
+std::optional<std::int64_t> instructions_to_next_event()
+{
+    GuestClock& clock = real_board->clock();
+    if (!clock.counts_instructions())
+        return std::nullopt;
+    const std::optional<std::uint64_t> tick = real_board->next_event_tick();
+    if (!tick)
+        return std::nullopt;
+    const std::uint64_t due = clock.instructions_at(*tick);
+    return due > guest_instructions ? static_cast<std::int64_t>(due - guest_instructions) : 1;
+}
+
+// A halted CPU until the next interrupt can come, at most `allowed` instructions' worth:
+// under instruction time the count moves on by them; under host time the host sleeps
+// up to a millisecond, until the next timer event if it is sooner. Returns the
+// instructions' worth slept.
+std::int64_t sleep_halted(std::int64_t allowed)
+{
+    GuestClock& clock = real_board->clock();
+    if (clock.counts_instructions()) {
+        idle_instructions += static_cast<std::uint64_t>(allowed);
+        return allowed;
+    }
+    auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
+    if (const std::optional<std::uint64_t> tick = real_board->next_event_tick()) {
+        const std::uint64_t now = clock.now();
+        const std::uint64_t ahead = *tick > now ? *tick - now : 0;
+        wait = std::min(wait, std::chrono::nanoseconds(scale_up(ahead, 1000000000, PIT_HZ)));
+    }
+    std::this_thread::sleep_for(wait);
+    return allowed;  // the run loop attends to the host's events after this
+}
+
+// Under -c the guest never runs ahead of real time: the host sleeps off a lead of a
+// millisecond or more.
+void pace_to_real_time()
+{
+    const std::uint64_t guest_ms = (guest_instructions - pace_origin_count) / cycles_per_ms;
+    const auto lead = std::chrono::milliseconds(guest_ms) - (HostClock::now() - pace_origin);
+    if (lead >= std::chrono::milliseconds(1))
+        std::this_thread::sleep_for(std::min<HostClock::duration>(lead, LONGEST_PACING_SLEEP));
+}
+
+}  // namespace
+
+void begin_guest_run()
+{
+    guest_instructions = std::max(guest_instructions, instruction_count + idle_instructions);
+    pace_origin = HostClock::now();
+    pace_origin_count = guest_instructions;
+}
+
+void run_guest(std::int64_t budget)
+{
+    std::int64_t allowed = budget;
+    bool exact = false;
+    if (paced())
+        allowed = std::min<std::int64_t>(allowed, cycles_per_ms);
+    if (batch_instructions != 0) {
+        if (guest_instructions >= batch_instructions)
+            end_sequence();
+        const auto left = static_cast<std::int64_t>(batch_instructions - guest_instructions);
+        if (left <= allowed) {
+            allowed = left;
+            exact = true;
+        }
+    }
+    std::int64_t ran = 0;
+    if (on_pc()) {
+        real_board->clock().set_instructions(guest_instructions);
+        const bool held_off = attend_to_interrupts();
+        if (const std::optional<std::int64_t> event = instructions_to_next_event(); event && *event <= allowed) {
+            allowed = *event;
+            exact = true;
+        }
+        // With a request waiting for IF, one block at a time, so that it comes in soon
+        // after STI, POPF or IRET sets IF.
+        if (held_off)
+            allowed = 1;
+        ran = cpu_halted ? sleep_halted(allowed) : run_up_to(allowed, exact);
+    } else {
+        ran = run_up_to(allowed, exact);
+    }
+    guest_instructions += static_cast<std::uint64_t>(ran);
+    if (paced())
+        pace_to_real_time();
+    engine_budget = budget - ran;
+}

@@ -1,0 +1,25 @@
+// What a run step does beyond the engine: the PC of -x between blocks (its devices
+// brought up to guest time, interrupts taken, HLT's wait), guest time under -c and its
+// pacing to real time, and the end of a batch run.
+//
+// Guest time is looked at only here, at block boundaries, and at port accesses: nothing
+// is added to the instructions themselves. When a timed event (the PIT's next IRQ0, the
+// end of a batch) falls within the budget, the run ends exactly there: whole blocks
+// while they surely fit, then single instructions.
+#pragma once
+
+#include <cstdint>
+
+// The instructions the guest has run (REP iterations included) and, under -c, the
+// instructions' worth of guest time a halted CPU slept through: guest time under -c is
+// this count over cycles_per_ms. It never goes back.
+inline std::uint64_t guest_instructions = 0;
+
+// At the start of each run, with the counts exact: instructions traced at the console
+// join guest time, and pacing starts again from now.
+void begin_guest_run();
+
+// The run loop's call in place of run_engine(budget): one stretch of the guest of at most
+// budget instructions, which may end early (an interrupt taken, a timed event due, the
+// run stopped). As run_engine, it leaves in engine_budget what is left of budget.
+void run_guest(std::int64_t budget);
