@@ -34,7 +34,7 @@ template <OperandWidth T, class Then>
 inline Handler with_direct_offset(const x86::X86Instruction& insn, Op& op, Then then)
 {
     op.seg = static_cast<std::uint8_t>(insn.prefixes.has_segment ? insn.prefixes.segment : x86::Segment::DS);
-    op.disp = insn.immediate.value;
+    op.disp = static_cast<std::uint32_t>(insn.address.displacement);  // the decoder keeps moffs there
     if (insn.address_size == 32) {
         op.base = op.index_reg = NO_ADDRESS_REGISTER;
         op.scale = 1;

@@ -5,6 +5,7 @@
 
 #include "machine/unknown.h"
 #include "platform/run_flags.h"
+#include "platform/vga_adapter.h"
 #include "machine/x86/real_decoder.h"
 #include "machine/x86/real_families.h"
 #include "machine/x86/real_interrupts.h"
@@ -48,6 +49,14 @@ void take_registers(Live& s, const ServiceRegisters& r)
     stop_emulation(message);
 }
 
+// From the first mode 0x13 on, the guest's stores into its A000 segment reach the
+// picture as they do without -x.
+void follow_video_mode()
+{
+    if (adapter_mode() == AdapterMode::graphics)
+        display_buffer = vga_window;
+}
+
 struct HostService {
     static Flow execute(const Op& op, Live& s)
     {
@@ -72,6 +81,8 @@ struct HostService {
             return Flow::stop_here;
         }
         take_registers(s, r);
+        if (service == 0x10)
+            follow_video_mode();
         store_guest<Word>(flags_image, static_cast<Word>((flags & ~0x41) | (r.cf ? 1 : 0) | (r.zf ? 0x40 : 0)));
         if (outcome == ServiceOutcome::wait) {
             // As the BIOS's STI; HLT before its wait loop: the CPU sleeps until an

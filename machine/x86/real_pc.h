@@ -24,3 +24,12 @@ inline void real_io_write(std::uint16_t port, std::uint8_t value)
     else
         io_write_byte(port, value);
 }
+
+// The PIC's, the PIT's and the keyboard controller's ports: an access may bring an
+// interrupt or move the next timed event, so the engine leaves after it and the run
+// loop looks at the devices again.
+inline bool port_moves_events(std::uint16_t port)
+{
+    return real_board != nullptr &&
+           (port == 0x20 || port == 0x21 || (port >= 0x40 && port <= 0x43) || port == 0x60 || port == 0x64);
+}

@@ -173,19 +173,25 @@ Handler string_handler_for(const X86Instruction& insn)
     });
 }
 
+inline Flow after_port(std::uint16_t port) { return port_moves_events(port) ? Flow::leave_after : Flow::next; }
+
 template <OperandWidth T, bool FromDx>
 struct PortIn {
-    static void execute(const Op& op, Live& s)
+    static Flow execute(const Op& op, Live& s)
     {
-        set_accumulator<T>(s, port_in<T>(op, FromDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm)));
+        const std::uint16_t port = FromDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm);
+        set_accumulator<T>(s, port_in<T>(op, port));
+        return after_port(port);
     }
 };
 
 template <OperandWidth T, bool ToDx>
 struct PortOut {
-    static void execute(const Op& op, Live& s)
+    static Flow execute(const Op& op, Live& s)
     {
-        port_out<T>(op, ToDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm), accumulator<T>(s));
+        const std::uint16_t port = ToDx ? word_register<reg::DX>(s) : static_cast<std::uint16_t>(op.imm);
+        port_out<T>(op, port, accumulator<T>(s));
+        return after_port(port);
     }
 };
 
@@ -215,8 +221,9 @@ BlockEnd build_string(const X86Instruction& insn, Op& op)
     return BlockEnd::no;
 }
 
-// Port accesses end the block: a device may raise an interrupt, which is taken at the
-// next instruction.
+// Port accesses end the block; those that may raise an interrupt or move a timed event
+// leave the engine too (port_moves_events), so that the run loop sees it at the next
+// instruction.
 BlockEnd build_in(const X86Instruction& insn, Op& op)
 {
     op.fn = port_handler<PortIn>(insn, op, insn.entry.operands[1] == x86::Operand::DX);
