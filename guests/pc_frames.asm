@@ -1,6 +1,7 @@
 ; The PC of -x: a guest that synchronises to the VGA's vertical retrace (port 0x3DA,
-; bit 3) and counts the retraces it sees in `frames`. When a key comes (INT 16h), it
-; prints the key's character and the count, and ends with a RET to PSP:0000.
+; bit 3) and counts the retraces it sees in `frames`, in mode 0x13 (so that a window
+; opens and gives it keys). When a key comes (INT 16h), it prints the key's character
+; and the count, and ends with a RET to PSP:0000.
 bits 16
 org 0x100
 
@@ -9,7 +10,9 @@ org 0x100
         jmp short start
 frames: dw 0                    ; at PSP:0102
 
-start:  mov dx, 0x3DA
+start:  mov ax, 0x0013
+        int 0x10
+        mov dx, 0x3DA
 in_retrace:                     ; a retrace under way when the count starts is not counted
         in al, dx
         test al, 8

@@ -47,7 +47,10 @@ public:
     KeyboardController& keyboard() { return keyboard_; }
 
 private:
+    std::uint8_t vga_status();
+
     GuestClock& clock_;
+    std::uint64_t last_status_read_ = 0;  // the tick of the last read of 0x3DA
     Pit pit_;
     Pic pic_;
     KeyboardController keyboard_;

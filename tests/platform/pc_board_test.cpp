@@ -74,6 +74,23 @@ TEST(PcBoard, KeyBytesFedToTheControllerBecomeIrq1OneByOne)
     EXPECT_EQ(regs.ax, 0x1E61);
 }
 
+// Frame 0's retrace spans instructions 13093-13156 at this speed.
+TEST(PcBoard, ARetraceMissedBetweenTwoReadsIsSeenOnce)
+{
+    Pc pc;
+    const auto retrace = [&](std::uint64_t instructions) {
+        pc.at(instructions);
+        return (pc.board.io_read(0x3DA) & 0x08) != 0;
+    };
+    EXPECT_FALSE(retrace(13000));
+    EXPECT_TRUE(retrace(13200));   // it came and went since the last read
+    EXPECT_FALSE(retrace(13201));  // once
+    EXPECT_FALSE(retrace(13201 + 14268 - 200));
+    EXPECT_TRUE(retrace(13093 + 14268 + 10));  // frame 1's, while it lasts
+    EXPECT_TRUE(retrace(13093 + 14268 + 20));
+    EXPECT_FALSE(retrace(13093 + 14268 + 500));  // seen already
+}
+
 TEST(PcBoard, PortsOfTheSubsetMachineStillServeTheDacAndTheRestFloats)
 {
     Pc pc;

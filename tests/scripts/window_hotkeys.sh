@@ -144,3 +144,29 @@ echo "ok: the pointer shows at the first graphics mode, not after a later one"
 sleep 1  # a run of a second or more has a benchmark report
 timeout 10 "$X11_WINDOW" close "$window" || fail "cannot ask the window to close"
 end_of_zembo 'the close button'
+
+# The PC of -x in the window: the retrace follows real time, and a key that is not a
+# hotkey reaches the guest through IRQ1 and INT 16h. pc_frames counts the retraces it
+# sees until a key comes, then prints the key and the count and ends: ten seconds of
+# 70 Hz frames are 700, within 2 %.
+GUEST=pc_frames
+cp "$ZEMBO_GUESTS/$GUEST.com" . || fail "no guest $GUEST.com"
+: >transcript
+timeout 150 "$ZEMBO_BINARY" "$GUEST.com" -x <console_input >transcript 2>&1 &
+zembo_pid=$!
+exec 7>console_input
+window=''
+wait_until 20 'the start-up report' transcript_has 'Press a key to continue'
+console_line ''
+wait_until 20 'the first prompt' prompts_beyond 0
+console_line g
+started=$(date +%s%N)
+expect_state running
+sleep "$(awk -v s="$started" -v n="$(date +%s%N)" 'BEGIN { printf "%.3f", 10 - (n - s) / 1e9 }')"
+press a
+end_of_zembo 'the guest'
+frames=$(transcript | sed -n 's/.*a \([0-9]\{5\}\) frames.*/\1/p')
+[ -n "$frames" ] || fail "the guest did not get the key a: $(transcript | tail -n 3)"
+frames=$((10#$frames))
+[ "$frames" -ge 686 ] && [ "$frames" -le 714 ] || fail "$frames frames in ten seconds, not 700 within 2 %"
+echo "ok: the guest got the key through INT 16h after $frames frames in ten seconds"
