@@ -33,12 +33,15 @@ trap 'exit 1' INT TERM
 cp "$ZEMBO_GUESTS/$GUEST.com" "$work/" || fail "no guest $GUEST.com"
 : >"$work/pane.log"
 
-# The pane runs zembo twice with no display, so that the terminal backend is chosen, each
-# time once the test is ready for it; the exit statuses are kept in files.
+# The pane runs zembo three times with no display, so that the terminal backend is
+# chosen, each time once the test is ready for it; the exit statuses are kept in files.
+# The third run is pc_frames on the PC of -x.
+cp "$ZEMBO_GUESTS/pc_frames.com" "$work/" || fail "no guest pc_frames.com"
 t new-session -d -s "$session" -x 100 -y 40 -c "$work" \
-  "for run in 1 2; do
+  "run=0; for arguments in $GUEST.com $GUEST.com 'pc_frames.com -x'; do
+     run=\$((run + 1));
      tmux -L '$socket' wait-for start-zembo;
-     env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color timeout --foreground 150 '$ZEMBO_BINARY' $GUEST.com;
+     env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color timeout --foreground 150 '$ZEMBO_BINARY' \$arguments;
      echo \$? >exit_status_\$run;
    done; sleep 60" || fail "tmux cannot start a session"
 t pipe-pane -t "$session" -o "cat >>'$work/pane.log'"
@@ -126,3 +129,16 @@ wait_until 20 'zembo to end on SIGTERM' has_exit_status 2
 wait_until 5 'the terminal to be given back' terminal_is cooked
 cursor_shown || fail "the cursor is still hidden after SIGTERM"
 echo "ok: SIGTERM gives the terminal back, then ends the program"
+
+# The PC of -x: a key that is not a hotkey reaches the guest through IRQ1 and INT 16h;
+# pc_frames prints it with its count of retraces and ends.
+: >"$work/pane.log"
+picture_expected=1
+t wait-for -S start-zembo
+start_free_run
+sleep 1  # a run of a second or more has a benchmark report
+t send-keys -t "$session" a
+wait_until 20 'zembo to end' has_exit_status 3
+check_report "$(cat "$work/exit_status_3")" 'the guest'
+transcript | grep -q 'a [0-9]\{5\} frames' || fail "the guest did not get the key a"
+echo "ok: the guest got the key through INT 16h"
