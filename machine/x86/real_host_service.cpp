@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "machine/unknown.h"
+#include "platform/vga_adapter.h"
 #include "machine/x86/real_decoder.h"
 #include "machine/x86/real_families.h"
 #include "machine/x86/real_pc.h"
@@ -59,7 +60,12 @@ struct HostService {
         const Word flags = load_guest<Word>(flags_image);
         r.cf = (flags & 1) != 0;
         r.zf = (flags & 0x40) != 0;
+        const std::uint16_t function = r.ax;
         const ServiceOutcome outcome = host_service(*real_services, service, r);
+        // From the first mode 0x13 on, the VGA window's stores reach the screen, as
+        // without -x.
+        if (service == 0x10 && function == 0x0013 && outcome == ServiceOutcome::done)
+            display_buffer = vga_window;
         if (outcome == ServiceOutcome::unsupported) {
             service_not_provided(service, r.ah());
             return Flow::stop_here;
