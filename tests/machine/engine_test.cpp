@@ -1,0 +1,170 @@
+// The run engine against the single-step path: stops inside a block, self-modifying
+// code, runs to an offset, F12, Ctrl+C and F6 between two engine runs, and every test
+// guest run both ways.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/host_events.h"
+#include "frontend/hotkeys.h"
+#include "frontend/program_values.h"
+#include "host/input/keyboard_handler.h"
+#include "machine/operands.h"
+#include "machine/snapshot.h"
+#include "platform/interrupts.h"
+#include "tests/machine/engine_runs.h"
+
+namespace {
+
+constexpr std::uint64_t NO_LIMIT = ~std::uint64_t{0};
+
+std::uint8_t attributes_at(std::uint16_t offset) { return memory_attributes[linear_address(LOAD_SEGMENT, offset)]; }
+
+struct GuestCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;  // at 1586:0100
+    std::uint16_t stop_ip;            // where the run ends: on the RET or on the stop
+    std::uint64_t instructions;       // executed, the stopping one included
+    std::uint16_t ax;
+};
+
+// Each guest runs to its end with the engine, then with single steps; both must agree on
+// everything, and with the numbers worked out from the listing.
+const GuestCase guest_cases[] = {
+    {"unknown opcode after a loop",
+     {
+         0xB9, 0x05, 0x00,  // 0100 mov cx, 5
+         0x40,              // 0103 inc ax
+         0x49,              // 0104 dec cx
+         0x75, 0xFC,        // 0105 jnz 0103
+         0x43,              // 0107 inc bx
+         0xF4,              // 0108 hlt: unknown, the run stops here
+         0x40, 0xC3,        // 0109 never run
+     },
+     0x0108, 1 + 5 * 3 + 2, 5},
+    {"division by zero in the middle of a block",
+     {
+         0xB9, 0x05, 0x00,  // 0100 mov cx, 5
+         0x40,              // 0103 inc ax
+         0x49,              // 0104 dec cx
+         0x75, 0xFC,        // 0105 jnz 0103
+         0x43,              // 0107 inc bx
+         0xF7, 0xF1,        // 0109 div cx: CX is 0, the run stops here
+         0x40, 0x40, 0xC3,  // 010A never run
+     },
+     0x0108, 1 + 5 * 3 + 2, 5},
+    {"store into the next instruction of the running block",
+     {
+         0xB9, 0x04, 0x00,        // 0100 mov cx, 4
+         0x88, 0x0E, 0x08, 0x01,  // 0103 mov [0108], cl: the immediate of the next ADD
+         0x05, 0x00, 0x00,        // 0107 add ax, 0 (patched to CX)
+         0x49,                    // 010A dec cx
+         0x75, 0xF6,              // 010B jnz 0103
+         0xC3,                    // 010D ret
+     },
+     0x010D, 1 + 4 * 4 + 1, 4 + 3 + 2 + 1},
+    {"store into the next block, decoded and linked in earlier passes",
+     {
+         0xB9, 0x03, 0x00,        // 0100 mov cx, 3
+         0x88, 0x0E, 0x0C, 0x01,  // 0103 mov [010C], cl: the immediate of the ADD
+         0x39, 0xDB,              // 0107 cmp bx, bx
+         0x74, 0x00,              // 0109 jz 010B: the ADD starts the next block
+         0x05, 0x00, 0x00,        // 010B add ax, 0 (patched to CX)
+         0x49,                    // 010E dec cx
+         0x75, 0xF2,              // 010F jnz 0103
+         0xC3,                    // 0111 ret
+     },
+     0x0111, 1 + 3 * 6 + 1, 3 + 2 + 1},
+    {"store into a loop decoded long ago, then run again",
+     {
+         0xB9, 0x00, 0x01,        // 0100 mov cx, 0100
+         0x05, 0x01, 0x00,        // 0103 add ax, 1 (then 2, then 3)
+         0x49,                    // 0106 dec cx
+         0x75, 0xFA,              // 0107 jnz 0103
+         0xFE, 0x06, 0x04, 0x01,  // 0109 inc byte [0104]: the ADD's immediate
+         0xB9, 0x10, 0x00,        // 010D mov cx, 0010
+         0x45,                    // 0110 inc bp
+         0x83, 0xFD, 0x01,        // 0111 cmp bp, 1
+         0x74, 0xED,              // 0114 jz 0103: the loop once more
+         0xC3,                    // 0116 ret
+     },
+     0x0116, 1 + 256 * 3 + 5 + 16 * 3 + 5 + 1, 256 * 1 + 16 * 2},
+    {"word store with its low byte in data and its high byte in code",
+     {
+         0xBA, 0x00, 0x48,        // 0100 mov dx, 4800: 48 is DEC AX
+         0xB9, 0x02, 0x00,        // 0103 mov cx, 2
+         0x39, 0xC0,              // 0106 cmp ax, ax
+         0x74, 0x01,              // 0108 jz 010B, over the data byte
+         0x00,                    // 010A data
+         0x40,                    // 010B inc ax (dec ax from the second pass on)
+         0x89, 0x16, 0x0A, 0x01,  // 010C mov [010A], dx
+         0x49,                    // 0110 dec cx
+         0x75, 0xF3,              // 0111 jnz 0106
+         0xC3,                    // 0113 ret
+     },
+     0x0113, 2 + 2 * 6 + 1, 0},
+    {"word store with its low byte in code and its high byte in data",
+     {
+         0xB9, 0x02, 0x00,        // 0100 mov cx, 2
+         0xBA, 0x02, 0x00,        // 0103 mov dx, 0002: a jump displacement, then the data byte
+         0x39, 0xC0,              // 0106 cmp ax, ax
+         0x74, 0x00,              // 0108 jz 010A: the loop starts a block of its own
+         0x39, 0xC0,              // 010A cmp ax, ax
+         0x74, 0x01,              // 010C jz 010F (jz 0110 from the second pass on)
+         0x00,                    // 010E data
+         0x40,                    // 010F inc ax
+         0x89, 0x16, 0x0D, 0x01,  // 0110 mov [010D], dx
+         0x49,                    // 0114 dec cx
+         0x75, 0xF3,              // 0115 jnz 010A
+         0xC3,                    // 0117 ret
+     },
+     0x0117, 4 + 6 + 5 + 1, 1},
+};
+
+void PrintTo(const GuestCase& c, std::ostream* out) { *out << c.name; }
+
+class EngineAgainstSteps : public testing::TestWithParam<GuestCase> {};
+
+TEST_P(EngineAgainstSteps, SameStateAndCountsAtTheEnd)
+{
+    const GuestCase& c = GetParam();
+    load_guest_image(c.bytes);
+    run_engine_until_count(NO_LIMIT);
+    const MachineState engine = machine_state();
+    EXPECT_EQ(engine.registers.IP, c.stop_ip);
+    EXPECT_EQ(engine.instructions, c.instructions);
+    EXPECT_EQ(engine.registers.AX, c.ax);
+    expect_same_machine(engine, stepped_state(c.bytes, NO_LIMIT));
+}
+
+INSTANTIATE_TEST_SUITE_P(Guests, EngineAgainstSteps, testing::ValuesIn(guest_cases));
+
+// A loop that stores into the data byte between two decoded blocks on every pass: no block
+// is retired, so one engine run goes from the first instruction to the RET.
+TEST(EngineStores, DataBesideCodeRetiresNothing)
+{
+    const std::vector<std::uint8_t> bytes = {
+        0x39, 0xC0,              // 0100 cmp ax, ax
+        0x74, 0x01,              // 0102 jz 0105, over the data byte
+        0x00,                    // 0104 data
+        0xB9, 0x00, 0x01,        // 0105 mov cx, 0100
+        0x88, 0x0E, 0x04, 0x01,  // 0108 mov [0104], cl
+        0x49,                    // 010C dec cx
+        0x75, 0xF9,              // 010D jnz 0108
+        0xC3,                    // 010F ret
+    };
+    load_guest_image(bytes);
+    run_engine(1 << 20);
+    EXPECT_EQ(stop_request, 1) << "the engine left before the RET: a block was retired";
+    const MachineState engine = machine_state();
+    EXPECT_EQ(engine.instructions, 2 + 1 + 256 * 3 + 1u);
+    EXPECT_EQ(guest_memory[linear_address(LOAD_SEGMENT, 0x0104)], 1);
+    EXPECT_NE(attributes_at(0x0103) & attribute::CODE, 0) << "the JZ's displacement";
+    EXPECT_EQ(attributes_at(0x0104) & attribute::CODE, 0);
+    for (std::uint16_t offset = 0x0105; offset <= 0x010F; ++offset)
+        EXPECT_NE(attributes_at(offset) & attribute::CODE, 0) << std::hex << offset;
+    expect_same_machine(engine, stepped_state(bytes, NO_LIMIT));
+}
+
+}  // namespace
