@@ -63,18 +63,25 @@ inline std::vector<std::uint8_t> guest_image(const std::string& name)
     return read_whole_file(std::filesystem::path(guests != nullptr ? guests : ".") / (name + ".com"));
 }
 
-// As start-up loads a guest: at 1586:0100 on a clean machine, CX = its size, no counts,
-// no decoded code, a run active.
-inline void load_guest_image(const std::vector<std::uint8_t>& image)
+// The guest back at its start on a clean machine: at 1586:0100, CX = its size, no counts,
+// a run active. Decoded code is kept, as when memory is written past the guest's stores.
+inline void restart_guest(const std::vector<std::uint8_t>& image)
 {
+    sync_engine_counts();  // executions still pending in decoded blocks belong to the last run
     reset_machine();
-    forget_decoded_code();
-    set_engine_stop_ip(NO_STOP_IP);
     std::memcpy(guest_memory + linear_address(LOAD_SEGMENT, 0x0100), image.data(), image.size());
     cpu.CX = static_cast<std::uint16_t>(image.size());
     instruction_count = 0;
     std::fill(std::begin(opcode_counts), std::end(opcode_counts), 0);
     run_active = 1;
+}
+
+// As start-up loads a guest: restarted, with no decoded code and no run target.
+inline void load_guest_image(const std::vector<std::uint8_t>& image)
+{
+    forget_decoded_code();
+    set_engine_stop_ip(NO_STOP_IP);
+    restart_guest(image);
 }
 
 // The run goes on until RET asks for the end or a stop hands control to the console.

@@ -168,3 +168,68 @@ TEST(EngineStores, DataBesideCodeRetiresNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Runs to an offset ----------------------------------------------------------------
+
+// As "r" runs: blocks end before the target, and the run stops when IP comes back to it
+// (or, so that a missed target fails instead of hanging, after a million instructions).
+void run_engine_to(std::uint16_t target)
+{
+    set_engine_stop_ip(target);
+    do {
+        run_engine(4096);
+        sync_engine_counts();
+    } while (guest_running() && cpu.IP != target && instruction_count < 1000000);
+}
+
+void step_to(std::uint16_t target)
+{
+    do
+        step_once();
+    while (guest_running() && cpu.IP != target);
+}
+
+struct RunToCase {
+    const char* name;
+    std::uint16_t target;
+    bool decoded_before;  // the guest ran freely first, with its blocks decoded whole
+    std::uint64_t instructions;
+};
+
+// e2e_long_block's loop: a block of 32 instructions from 0100 (0113 is its 14th), one of
+// 12 from 0137 (013B is its 36th instruction).
+const RunToCase run_to_cases[] = {
+    {"target in the middle of the first block", 0x0113, false, 13},
+    {"target in the middle of the second block", 0x013B, false, 35},
+    {"target in the middle of a block decoded whole before", 0x0113, true, 13},
+    {"target at the start: the whole loop runs once", 0x0100, false, 44},
+};
+
+void PrintTo(const RunToCase& c, std::ostream* out) { *out << c.name; }
+
+class EngineRunTo : public testing::TestWithParam<RunToCase> {};
+
+TEST_P(EngineRunTo, StopsExactlyAtTheTarget)
+{
+    const RunToCase& c = GetParam();
+    const std::vector<std::uint8_t> image = guest_image("e2e_long_block");
+    load_guest_image(image);
+    if (c.decoded_before) {
+        run_engine(1000);
+        restart_guest(image);  // the decoded blocks stay: the run to the offset must drop them
+    }
+    run_engine_to(c.target);
+    const MachineState engine = machine_state();
+    EXPECT_EQ(engine.registers.IP, c.target);
+    EXPECT_EQ(engine.instructions, c.instructions);
+
+    load_guest_image(image);
+    step_to(c.target);
+    expect_same_machine(engine, machine_state());
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, EngineRunTo, testing::ValuesIn(run_to_cases));
+
+}  // namespace
