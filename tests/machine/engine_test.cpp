@@ -12,6 +12,7 @@
 #include "host/input/keyboard_handler.h"
 #include "machine/operands.h"
 #include "machine/snapshot.h"
+#include "platform/backend.h"
 #include "platform/interrupts.h"
 #include "tests/machine/engine_runs.h"
 
@@ -231,5 +232,185 @@ TEST_P(EngineRunTo, StopsExactlyAtTheTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, EngineRunTo, testing::ValuesIn(run_to_cases));
+
+}  // namespace
+
+namespace {
+
+// ---- Stops from outside, between two engine runs --------------------------------------
+
+constexpr std::uint8_t KEY_RELEASE = 0x80;
+
+// A free run as "go" starts it: the keyboard handler in, no key held, no latch spent.
+class EngineFreeRun : public testing::Test {
+protected:
+    ScratchFolder folder;
+
+    void SetUp() override
+    {
+        clear_queued_scan_codes();
+        for (auto& key : key_down)
+            key = 0;
+        for (volatile std::int32_t* latch :
+             {&reset_latch, &pause_latch, &screenshot_latch, &load_latch, &save_latch, &break_latch})
+            *latch = 0;
+        interrupt_requested = 0;
+        program_name = folder.file("intro.com");
+    }
+
+    static void start_free_run()
+    {
+        set_keyboard_vector(system_keyboard_handler);
+        install_keyboard_handler();
+        keyboard_handler_installed = 1;
+        free_run = 1;
+    }
+
+    void TearDown() override
+    {
+        set_keyboard_vector(system_keyboard_handler);
+        keyboard_handler_installed = 0;
+        interrupt_requested = 0;
+        free_run = 0;
+    }
+};
+
+struct OutsideStop {
+    const char* name;
+    void (*act)();  // between two engine runs, as the run loop's attention does
+};
+
+const OutsideStop outside_stops[] = {
+    {"F12", [] {
+         deliver_scan_code(KEY_F12);
+         poll_hotkeys();
+     }},
+    {"Ctrl+C", [] {
+         interrupt_requested = 1;
+         service_host_events();
+     }},
+};
+
+// e2e_long_block loops for ever; the run is stopped after an odd number of engine runs of
+// odd budgets, so that it stops between the loop's two blocks as well as at its start.
+TEST_F(EngineFreeRun, StopFromOutsideLeavesTheStateOfTheInstructionsRun)
+{
+    const std::vector<std::uint8_t> image = guest_image("e2e_long_block");
+    for (const OutsideStop& stop : outside_stops) {
+        for (int runs_before_stop : {1, 2, 37, 400}) {
+            SCOPED_TRACE(testing::Message() << stop.name << " after " << runs_before_stop << " runs");
+            load_guest_image(image);
+            start_free_run();
+            for (int n = 0; run_active != 0; ++n) {
+                run_engine(97 + 13 * n);
+                if (n + 1 == runs_before_stop)
+                    stop.act();
+            }
+            EXPECT_EQ(keyboard_handler_installed, 0);
+            const MachineState engine = machine_state();
+            MachineState stepped = stepped_state(image, engine.instructions);
+            stepped.active = 0;  // the stop's own doing
+            expect_same_machine(engine, stepped);
+            deliver_scan_code(KEY_F12 | KEY_RELEASE);
+            key_down[KEY_F12] = 0;
+            break_latch = 0;
+        }
+    }
+}
+
+// F6 over code that was decoded: the engine runs the code the snapshot brought back.
+// The guest first loops at 0100; the snapshot holds other code at the same place.
+TEST_F(EngineFreeRun, SnapshotLoadedOverDecodedCodeRunsTheLoadedCode)
+{
+    const std::vector<std::uint8_t> looping = {
+        0x40,        // 0100 inc ax
+        0x39, 0xC0,  // 0101 cmp ax, ax
+        0x74, 0xFB,  // 0103 jz 0100
+    };
+    const std::vector<std::uint8_t> saved = {
+        0xBB, 0x34, 0x12,  // 0100 mov bx, 1234
+        0x43,              // 0103 inc bx
+        0xC3,              // 0104 ret
+    };
+    load_guest_image(saved);
+    save_snapshot(folder.file("intro.zmb"));
+
+    // The same run both ways: the loop for a while, F6, on to the end. The single steps go
+    // as far before F6 as the engine's whole blocks went.
+    std::uint64_t before_load = 5000;
+    const auto run = [&](bool with_engine) {
+        load_guest_image(looping);
+        start_free_run();
+        if (with_engine) {
+            run_engine_until_count(before_load);
+            before_load = instruction_count;
+        } else {
+            step_until_count(before_load);
+        }
+        deliver_scan_code(KEY_F6);
+        poll_hotkeys();
+        EXPECT_EQ(load_latch, 1);
+        if (with_engine)
+            run_engine_until_count(before_load + 100);
+        else
+            step_until_count(before_load + 100);
+        deliver_scan_code(KEY_F6 | KEY_RELEASE);
+        return machine_state();
+    };
+    const MachineState engine = run(true);
+    const MachineState stepped = run(false);
+    EXPECT_EQ(engine.stop, 1) << "the loaded code's RET ended the run";
+    EXPECT_EQ(engine.registers.BX, 0x1235);
+    EXPECT_EQ(engine.registers.IP, 0x0104);
+    expect_same_machine(engine, stepped);
+}
+
+// ---- Every test guest both ways ------------------------------------------------------
+
+struct GuestRun {
+    const char* guest;
+    std::uint64_t limit;  // instructions, for the guests that never end
+};
+
+const GuestRun guest_runs[] = {
+    {"e2e_steps", NO_LIMIT},           {"e2e_segments", NO_LIMIT},       {"e2e_unknown", NO_LIMIT},
+    {"e2e_patch", NO_LIMIT},           {"e2e_loop", 100000},             {"e2e_long_block", 300000},
+    {"bench_intro", NO_LIMIT},         {"bench_short_blocks", NO_LIMIT}, {"window_picture", 2000000},
+    {"demo", 2000000},
+};
+
+void PrintTo(const GuestRun& r, std::ostream* out) { *out << r.guest; }
+
+class EngineDifferential : public testing::TestWithParam<GuestRun> {};
+
+// A free run in budgets like the run loop's, checked after each of the first few engine
+// runs and at the end against single steps through the same number of instructions.
+TEST_P(EngineDifferential, FreeRunMatchesSingleSteps)
+{
+    const GuestRun& r = GetParam();
+    const std::vector<std::uint8_t> image = guest_image(r.guest);
+    ASSERT_FALSE(image.empty()) << r.guest;
+    load_guest_image(image);
+    std::vector<MachineState> checkpoints;
+    for (const std::int64_t budget : {1, 1, 5, 40, 1000, 50000}) {
+        if (!guest_running())
+            break;
+        run_engine(budget);
+        checkpoints.push_back(machine_state());
+    }
+    run_engine_until_count(r.limit);
+    checkpoints.push_back(machine_state());
+    if (r.limit == NO_LIMIT)
+        EXPECT_FALSE(guest_running()) << "the guest ends";
+
+    load_guest_image(image);
+    for (const MachineState& engine : checkpoints) {
+        SCOPED_TRACE(testing::Message() << "after " << engine.instructions << " instructions");
+        step_until_count(engine.instructions);
+        expect_same_machine(engine, machine_state());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TestGuests, EngineDifferential, testing::ValuesIn(guest_runs));
 
 }  // namespace
