@@ -21,7 +21,8 @@ demo: build
 	$(BUILD)/zembo $(BUILD)/guests/demo.com
 
 bench: build
-	$(BUILD)/bench/interpreter_bench
+	@$(BUILD)/bench/interpreter_bench
+	@$(BUILD)/bench/headless_bench
 
 clean:
 	rm -rf $(BUILD)

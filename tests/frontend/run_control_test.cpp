@@ -104,11 +104,7 @@ TEST(RunControl, CtrlCStopsBetweenTwoInstructionsWithExactCounts)
     ScratchFolder folder;
     const Session session = interrupted_run_then_quit(folder, "e2e_long_block", "g\n", 20);
     ASSERT_EQ(session.exit_status, 0);
-    const std::vector<std::string> lines = file_lines(folder.path / "debug.txt");
-    ASSERT_EQ(lines.size(), 256u);
-    std::uint64_t instructions = 0;
-    for (const std::string& line : lines)
-        instructions += std::stoull(line.substr(line.rfind(' ') + 1));
+    const std::uint64_t instructions = counted_instructions(folder.path / "debug.txt");
     ASSERT_GT(instructions, 44u) << "the loop ran";
 
     stepped_state(guest_image("e2e_long_block"), instructions);
