@@ -3,6 +3,7 @@
 // guest run both ways.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,27 @@
 #include "platform/backend.h"
 #include "platform/interrupts.h"
 #include "tests/machine/engine_runs.h"
+#include "tests/support/keyboard_state.h"
 
 namespace {
 
 constexpr std::uint64_t NO_LIMIT = ~std::uint64_t{0};
 
 std::uint8_t attributes_at(std::uint16_t offset) { return memory_attributes[linear_address(LOAD_SEGMENT, offset)]; }
+
+// A loop of five passes that leaves AX = 5, then INC BX, then the given bytes from 0108.
+std::vector<std::uint8_t> after_five_passes(std::initializer_list<std::uint8_t> rest)
+{
+    std::vector<std::uint8_t> bytes = {
+        0xB9, 0x05, 0x00,  // 0100 mov cx, 5
+        0x40,              // 0103 inc ax
+        0x49,              // 0104 dec cx
+        0x75, 0xFC,        // 0105 jnz 0103
+        0x43,              // 0107 inc bx
+    };
+    bytes.insert(bytes.end(), rest);
+    return bytes;
+}
 
 struct GuestCase {
     const char* name;
@@ -33,27 +49,15 @@ struct GuestCase {
 // Each guest runs to its end with the engine, then with single steps; both must agree on
 // everything, and with the numbers worked out from the listing.
 const GuestCase guest_cases[] = {
-    {"unknown opcode after a loop",
-     {
-         0xB9, 0x05, 0x00,  // 0100 mov cx, 5
-         0x40,              // 0103 inc ax
-         0x49,              // 0104 dec cx
-         0x75, 0xFC,        // 0105 jnz 0103
-         0x43,              // 0107 inc bx
-         0xF4,              // 0108 hlt: unknown, the run stops here
-         0x40, 0xC3,        // 0109 never run
-     },
+    {"unknown opcode after a loop", after_five_passes({
+         0xF4,        // 0108 hlt: unknown, the run stops here
+         0x40, 0xC3,  // 0109 never run
+     }),
      0x0108, 1 + 5 * 3 + 2, 5},
-    {"division by zero in the middle of a block",
-     {
-         0xB9, 0x05, 0x00,  // 0100 mov cx, 5
-         0x40,              // 0103 inc ax
-         0x49,              // 0104 dec cx
-         0x75, 0xFC,        // 0105 jnz 0103
-         0x43,              // 0107 inc bx
-         0xF7, 0xF1,        // 0109 div cx: CX is 0, the run stops here
+    {"division by zero in the middle of a block", after_five_passes({
+         0xF7, 0xF1,        // 0108 div cx: CX is 0, the run stops here
          0x40, 0x40, 0xC3,  // 010A never run
-     },
+     }),
      0x0108, 1 + 5 * 3 + 2, 5},
     {"store into the next instruction of the running block",
      {
@@ -248,21 +252,14 @@ protected:
 
     void SetUp() override
     {
-        clear_queued_scan_codes();
-        for (auto& key : key_down)
-            key = 0;
-        for (volatile std::int32_t* latch :
-             {&reset_latch, &pause_latch, &screenshot_latch, &load_latch, &save_latch, &break_latch})
-            *latch = 0;
+        clear_keyboard_state();
         interrupt_requested = 0;
         program_name = folder.file("intro.com");
     }
 
     static void start_free_run()
     {
-        set_keyboard_vector(system_keyboard_handler);
-        install_keyboard_handler();
-        keyboard_handler_installed = 1;
+        install_program_keyboard_handler();
         free_run = 1;
     }
 
