@@ -124,6 +124,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     end.ip = end.next_ip = b->ops.back().next_ip;
     end.index = static_cast<std::uint8_t>(b->ops.size());
     b->ops.push_back(end);
+    b->ops.shrink_to_fit();  // most blocks are short: the room reserved for 32 would stay resident
     return b;
 }
 
