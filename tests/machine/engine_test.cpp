@@ -176,6 +176,36 @@ TEST(EngineStores, DataBesideCodeRetiresNothing)
 
 namespace {
 
+// An instruction that runs past CS:FFFF takes its last bytes from CS:0000, as IP wraps
+// within the segment; a store there must retire the block that holds it. Here MOV AX's
+// high immediate byte is at CS:0000, and the loop patches it with CL.
+TEST(EngineStores, IntoTheBytesOfAnInstructionThatWrapsTheSegment)
+{
+    const std::vector<std::uint8_t> bytes = {
+        0xB9, 0x02, 0x00,        // FFF9 mov cx, 2
+        0x90, 0x90,              // FFFC nop, nop
+        0xB8, 0x34, 0x12,        // FFFE mov ax, 1234: the 12 is at CS:0000
+        0x88, 0x0E, 0x00, 0x00,  // 0001 mov [0000], cl
+        0x49,                    // 0005 dec cx
+        0x75, 0xF6,              // 0006 jnz FFFE
+        0xF4,                    // 0008 hlt: the end
+    };
+    const auto run = [&](bool with_engine) {
+        load_guest_image({});
+        cpu.IP = 0xFFF9;
+        place_bytes(bytes);
+        if (with_engine)
+            run_engine_until_count(NO_LIMIT);
+        else
+            step_until_count(NO_LIMIT);
+        return machine_state();
+    };
+    const MachineState engine = run(true);
+    EXPECT_EQ(engine.registers.AX, 0x0234) << "the second pass loads the patched byte";
+    EXPECT_EQ(engine.registers.IP, 0x0008);
+    expect_same_machine(engine, run(false));
+}
+
 // ---- Runs to an offset ----------------------------------------------------------------
 
 // As "r" runs: blocks end before the target, and the run stops when IP comes back to it
