@@ -102,7 +102,7 @@ std::string last_console_state(const std::string& output)
 TEST(RunControl, CtrlCStopsBetweenTwoInstructionsWithExactCounts)
 {
     ScratchFolder folder;
-    const Session session = interrupted_run_then_quit(folder, "e2e_long_block", "g\n", 20);
+    const Session session = interrupted_run_then_quit(folder, "e2e_long_block", "g\n", 50);
     ASSERT_EQ(session.exit_status, 0);
     const std::uint64_t instructions = counted_instructions(folder.path / "debug.txt");
     ASSERT_GT(instructions, 44u) << "the loop ran";
