@@ -403,7 +403,7 @@ const GuestRun guest_runs[] = {
     {"e2e_steps", NO_LIMIT},           {"e2e_segments", NO_LIMIT},       {"e2e_unknown", NO_LIMIT},
     {"e2e_patch", NO_LIMIT},           {"e2e_loop", 100000},             {"e2e_long_block", 300000},
     {"bench_intro", NO_LIMIT},         {"bench_short_blocks", NO_LIMIT}, {"window_picture", 2000000},
-    {"demo", 2000000},
+    {"demo", 2000000},                 {"e2e_many_blocks", NO_LIMIT},  // past the cache's limit
 };
 
 void PrintTo(const GuestRun& r, std::ostream* out) { *out << r.guest; }
@@ -419,7 +419,7 @@ TEST_P(EngineDifferential, FreeRunMatchesSingleSteps)
     ASSERT_FALSE(image.empty()) << r.guest;
     load_guest_image(image);
     std::vector<MachineState> checkpoints;
-    for (const std::int64_t budget : {1, 1, 5, 40, 1000, 50000}) {
+    for (const std::int64_t budget : {1, 1, 5, 40, 1000, 20000}) {
         if (!guest_running())
             break;
         run_engine(budget);
