@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,9 +173,6 @@ TEST(EngineStores, DataBesideCodeRetiresNothing)
     expect_same_machine(engine, stepped_state(bytes, NO_LIMIT));
 }
 
-}  // namespace
-
-namespace {
 
 // An instruction that runs past CS:FFFF takes its last bytes from CS:0000, as IP wraps
 // within the segment; a store there must retire the block that holds it. Here MOV AX's
@@ -234,7 +232,7 @@ struct RunToCase {
 };
 
 // e2e_long_block's loop: a block of 32 instructions from 0100 (0113 is its 14th), one of
-// 12 from 0137 (013B is its 36th instruction).
+// 12 from 0137 (013B is the loop's 36th instruction).
 const RunToCase run_to_cases[] = {
     {"target in the middle of the first block", 0x0113, false, 13},
     {"target in the middle of the second block", 0x013B, false, 35},
@@ -267,9 +265,6 @@ TEST_P(EngineRunTo, StopsExactlyAtTheTarget)
 
 INSTANTIATE_TEST_SUITE_P(Offsets, EngineRunTo, testing::ValuesIn(run_to_cases));
 
-}  // namespace
-
-namespace {
 
 // ---- Stops from outside, between two engine runs --------------------------------------
 
@@ -323,6 +318,7 @@ const OutsideStop outside_stops[] = {
 TEST_F(EngineFreeRun, StopFromOutsideLeavesTheStateOfTheInstructionsRun)
 {
     const std::vector<std::uint8_t> image = guest_image("e2e_long_block");
+    std::set<std::uint16_t> stopped_at;
     for (const OutsideStop& stop : outside_stops) {
         for (int runs_before_stop : {1, 2, 37, 400}) {
             SCOPED_TRACE(testing::Message() << stop.name << " after " << runs_before_stop << " runs");
@@ -335,6 +331,7 @@ TEST_F(EngineFreeRun, StopFromOutsideLeavesTheStateOfTheInstructionsRun)
             }
             EXPECT_EQ(keyboard_handler_installed, 0);
             const MachineState engine = machine_state();
+            stopped_at.insert(engine.registers.IP);
             MachineState stepped = stepped_state(image, engine.instructions);
             stepped.active = 0;  // the stop's own doing
             expect_same_machine(engine, stepped);
@@ -343,6 +340,7 @@ TEST_F(EngineFreeRun, StopFromOutsideLeavesTheStateOfTheInstructionsRun)
             break_latch = 0;
         }
     }
+    EXPECT_EQ(stopped_at, (std::set<std::uint16_t>{0x0100, 0x0137})) << "both block boundaries";
 }
 
 // F6 over code that was decoded: the engine runs the code the snapshot brought back.
