@@ -42,6 +42,7 @@ void reset_extended_registers()
     cpu.SP = 0xFFFE;
     cpu.IP = 0x0100;
     cpu.IF = 1;
+    cpu.ZF = cpu.PF = 0;  // FLAGS = 0202h, as DOS starts a program
     guest_memory[linear_address(psp, 0xFFFE)] = 0;
     guest_memory[linear_address(psp, 0xFFFF)] = 0;
     refresh_segment_bases();
