@@ -10,6 +10,7 @@
 #include "machine/machine_kind.h"
 #include "machine/operands.h"
 #include "machine/real_flags.h"
+#include "machine/x87/fpu_state.h"
 
 struct ExtendedState {
     std::uint16_t FS = 0, GS = 0;
@@ -20,6 +21,13 @@ struct ExtendedState {
 };
 
 inline ExtendedState ext{};
+
+// The machine's x87 unit.
+inline FpuState x87_unit{};
+
+// Set by HLT, which leaves the run engine with IP after it: the run loop may wait there
+// for an interrupt. Whoever resumes the CPU clears it.
+inline bool cpu_halted = false;
 
 // Segment registers by their encoding number: ES, CS, SS, DS, FS, GS.
 inline std::uint16_t* const segment_register_at[6] = {&cpu.ES, &cpu.CS, &cpu.SS, &cpu.DS, &ext.FS, &ext.GS};

@@ -7,6 +7,7 @@
 #include "machine/memory.h"
 #include "machine/operands.h"
 #include "machine/x86/real_pc.h"
+#include "machine/x87/execute_x87.h"
 #include "platform/guest_clock.h"
 
 namespace {
@@ -31,6 +32,8 @@ void reset_extended_registers()
     const std::uint16_t psp = EXTENDED_PSP_SEGMENT;
     cpu.CS = cpu.DS = cpu.ES = cpu.SS = psp;
     ext = ExtendedState{};
+    x87_unit = fpu_power_on();
+    cpu_halted = false;
     for (std::uint16_t& high : register_high)
         high = 0;
     cpu.AX = cpu.BX = 0;
