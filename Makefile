@@ -20,8 +20,12 @@ test: build
 demo: build
 	$(BUILD)/zembo $(BUILD)/guests/demo.com
 
-bench: build
-	$(BUILD)/bench/interpreter_bench
+# The five figures alone: the build's own output is shown only when it fails.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target interpreter_bench headless_bench >$(BUILD)/bench-build.log \
+	  || { cat $(BUILD)/bench-build.log; false; }
+	@$(BUILD)/bench/interpreter_bench
+	@$(BUILD)/bench/headless_bench
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,7 @@
-// Guest instructions per second of the interpreter on an intro-like guest, run with
-// the same steps as the run loop: opcode at CS:IP, its counter, one instruction, the
-// instruction count, the stop test.
+// Guest instructions per second of the run engine alone, on an intro-like guest and on a
+// guest of short blocks that stores into its own code page, and of the single-step path
+// (execute_instruction per instruction, counted as the run loop counts a single step),
+// which is what the interpreter's old loop did. Prints one line per figure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,51 +10,90 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/run_flags.h"
 #include "machine/run_stats.h"
 #include "machine/cpu_state.h"
 #include "machine/execute.h"
+#include "machine/machine_kind.h"
 #include "machine/memory.h"
+#include "machine/x86/real_start.h"
 
 namespace {
 
-std::vector<std::uint8_t> read_guest(const char* path)
+std::vector<std::uint8_t> read_guest(const std::string& name)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::string(ZEMBO_GUESTS "/") + name + ".com", std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Loaded at 1586:0100 like the program does: reset, then CX = the file's size.
+// Loaded like the program does: at 1586:0100 with CX = the file's size, or with -x at
+// 0190:0100 in DOS's start state.
 void load_guest(const std::vector<std::uint8_t>& image)
 {
     std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
-    std::memcpy(guest_memory + linear_address(LOAD_SEGMENT, 0x0100), image.data(), image.size());
-    cpu_reset();
-    cpu.CX = static_cast<std::uint16_t>(image.size());
+    if (machine_kind == MachineKind::extended) {
+        std::memcpy(guest_memory + linear_address(EXTENDED_PSP_SEGMENT, 0x0100), image.data(), image.size());
+        prepare_extended_machine();
+        reset_extended_registers();
+    } else {
+        std::memcpy(guest_memory + linear_address(LOAD_SEGMENT, 0x0100), image.data(), image.size());
+        cpu_reset();
+        cpu.CX = static_cast<std::uint16_t>(image.size());
+    }
     stop_request = 0;
+    run_active = 1;
+    forget_decoded_code();
 }
 
-// Runs until the guest's RET asks for the stop.
-void run_until_stop()
+// Both run until the guest ends: the subset's RET asks for the stop; with -x the RET
+// reaches INT 20h.
+bool running() { return stop_request == 0 && run_active != 0; }
+
+void run_with_engine()
 {
-    forget_decoded_code();
-    while (stop_request == 0)
+    while (running())
         run_engine(4096);
     sync_engine_counts();
 }
 
-double measured_instructions = 0;
-double measured_seconds = 0;
-
-void BM_bench_intro(benchmark::State& state)
+void run_single_steps()
 {
-    const std::vector<std::uint8_t> image = read_guest(ZEMBO_GUESTS "/bench_intro.com");
+    while (running()) {
+        const std::uint8_t opcode = current_opcode();
+        execute_instruction(opcode);
+        ++instruction_count;
+        ++opcode_counts[opcode];
+    }
+}
+
+struct Figure {
+    const char* label;
+    const char* guest;
+    void (*run)();
+    MachineKind machine;
+    double instructions = 0;
+    double seconds = 0;
+};
+
+Figure figures[] = {
+    {"engine alone, intro-like guest", "bench_intro", run_with_engine, MachineKind::subset},
+    {"engine alone, intro-like guest, -x", "bench_intro", run_with_engine, MachineKind::extended},
+    {"engine alone, short blocks", "bench_short_blocks", run_with_engine, MachineKind::subset},
+    {"single-step path, intro-like guest", "bench_intro", run_single_steps, MachineKind::subset},
+};
+
+void measure(benchmark::State& state, Figure* figure)
+{
+    const std::vector<std::uint8_t> image = read_guest(figure->guest);
     if (image.empty()) {
-        state.SkipWithError("bench_intro.com not found");
+        std::fprintf(stderr, "%s.com not found in " ZEMBO_GUESTS "\n", figure->guest);
+        state.SkipWithError("guest not found");
         return;
     }
+    machine_kind = figure->machine;
     std::uint64_t instructions = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -62,29 +102,39 @@ void BM_bench_intro(benchmark::State& state)
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        run_until_stop();
+        figure->run();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         instructions += instruction_count - before;
-        measured_instructions += static_cast<double>(instruction_count - before);
-        measured_seconds += elapsed.count();
+        figure->instructions += static_cast<double>(instruction_count - before);
+        figure->seconds += elapsed.count();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(instructions));
-    state.counters["guest_instructions"] =
-        benchmark::Counter(static_cast<double>(instructions) / static_cast<double>(state.iterations()));
+    machine_kind = MachineKind::subset;
 }
-BENCHMARK(BM_bench_intro)->Unit(benchmark::kMillisecond);
+
+// The figures are printed as one line each; Google Benchmark's own table is left out.
+class QuietReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>&) override {}
+};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    for (Figure& figure : figures)
+        benchmark::RegisterBenchmark(figure.label, measure, &figure)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    QuietReporter quiet;
+    benchmark::RunSpecifiedBenchmarks(&quiet);
     benchmark::Shutdown();
-    if (measured_seconds > 0)
-        std::printf("%.0f M guest instructions/s\n", measured_instructions / measured_seconds / 1e6);
+    for (const Figure& figure : figures)
+        if (figure.seconds > 0)
+            std::printf("%-40s %6.0f M guest instructions/s\n", figure.label,
+                        figure.instructions / figure.seconds / 1e6);
     return 0;
 }

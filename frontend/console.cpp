@@ -12,6 +12,9 @@
 #include "machine/run_stats.h"
 #include "frontend/shutdown.h"
 #include "machine/execute.h"
+#include "machine/extended_state.h"
+#include "machine/machine_kind.h"
+#include "machine/x87/fpu_state.h"
 #include "machine/memory.h"
 #include "platform/backend.h"
 
@@ -161,8 +164,41 @@ const Command commands[] = {
 
 }  // namespace
 
+// The x87 stack from ST0 down, once anything is on it: its registers that are not empty.
+void print_x87_stack()
+{
+    bool any = false;
+    for (unsigned i = 0; i < 8; ++i) {
+        const unsigned r = physical_index(x87_unit, i);
+        if (((x87_unit.tags >> (2 * r)) & 3) == static_cast<unsigned>(Tag::empty))
+            continue;
+        std::printf("%sST%u=%.10Lg", any ? " " : "", i, x87_unit.registers[r]);
+        any = true;
+    }
+    if (any)
+        std::printf("\n");
+}
+
+// With -x: the 32-bit registers, then the segments with FS and GS, IP and the FLAGS
+// word, and the flags as without -x.
+void print_extended_registers()
+{
+    std::printf("EAX=%08X EBX=%08X ECX=%08X EDX=%08X ESP=%08X EBP=%08X ESI=%08X EDI=%08X\n",
+                cpu_dword_register(cpu, reg::AX), cpu_dword_register(cpu, reg::BX), cpu_dword_register(cpu, reg::CX),
+                cpu_dword_register(cpu, reg::DX), cpu_dword_register(cpu, reg::SP), cpu_dword_register(cpu, reg::BP),
+                cpu_dword_register(cpu, reg::SI), cpu_dword_register(cpu, reg::DI));
+    std::printf("DS=%04X ES=%04X SS=%04X CS=%04X FS=%04X GS=%04X IP=%04X FLAGS=%04X %01X%01X%01X%01X%01X%01X%01X%01X%01X\n",
+                cpu.DS, cpu.ES, cpu.SS, cpu.CS, ext.FS, ext.GS, cpu.IP, cpu_flags_word(cpu), cpu.OF & 1, cpu.DF & 1,
+                cpu.IF & 1, cpu.TF & 1, cpu.SF & 1, cpu.ZF & 1, cpu.AF & 1, cpu.PF & 1, cpu.CF & 1);
+    print_x87_stack();
+}
+
 void print_registers()
 {
+    if (machine_kind == MachineKind::extended) {
+        print_extended_registers();
+        return;
+    }
     std::printf("AX=%04X BX=%04X CX=%04X DX=%04X SP=%04X BP=%04X SI=%04X DI=%04X\n", cpu.AX,
                 cpu.BX, cpu.CX, cpu.DX, cpu.SP, cpu.BP, cpu.SI, cpu.DI);
     // The flags in the order of their bits in the 8086 flags word, highest first.

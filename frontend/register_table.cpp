@@ -1,6 +1,8 @@
 #include "frontend/register_table.h"
 
 #include "machine/cpu_state.h"
+#include "machine/extended_state.h"
+#include "machine/machine_kind.h"
 
 namespace {
 
@@ -18,8 +20,6 @@ constexpr RegisterAccess flag(const char* name)
             [](std::uint32_t value) { cpu.*Flag = static_cast<std::uint8_t>(value); }};
 }
 
-// The 32-bit registers, FS and GS join this table when the machine has them: an entry
-// with eight digits and its own accessors.
 constexpr RegisterAccess register_table[] = {
     word_register<&CpuState::AX>("AX"), word_register<&CpuState::BX>("BX"),
     word_register<&CpuState::CX>("CX"), word_register<&CpuState::DX>("DX"),
@@ -31,6 +31,33 @@ constexpr RegisterAccess register_table[] = {
     flag<&CpuState::CF>("CF"), flag<&CpuState::PF>("PF"), flag<&CpuState::AF>("AF"),
     flag<&CpuState::ZF>("ZF"), flag<&CpuState::SF>("SF"), flag<&CpuState::TF>("TF"),
     flag<&CpuState::IF>("IF"), flag<&CpuState::DF>("DF"), flag<&CpuState::OF>("OF"),
+};
+
+// With -x: the 32-bit registers (the low half is the 16-bit register of the file, the
+// high half beside it), FS and GS.
+template <unsigned N, std::uint16_t CpuState::*Low>
+constexpr RegisterAccess dword_register(const char* name)
+{
+    return {name, 8, 0xFFFFFFFF, [] { return cpu_dword_register(cpu, N); },
+            [](std::uint32_t value) {
+                cpu.*Low = static_cast<std::uint16_t>(value);
+                register_high[N] = static_cast<std::uint16_t>(value >> 16);
+            }};
+}
+
+template <std::uint16_t ExtendedState::*Segment>
+constexpr RegisterAccess extended_segment(const char* name)
+{
+    return {name, 4, 0xFFFF, [] { return std::uint32_t{ext.*Segment}; },
+            [](std::uint32_t value) { ext.*Segment = static_cast<std::uint16_t>(value); }};
+}
+
+constexpr RegisterAccess extended_register_table[] = {
+    dword_register<0, &CpuState::AX>("EAX"), dword_register<3, &CpuState::BX>("EBX"),
+    dword_register<1, &CpuState::CX>("ECX"), dword_register<2, &CpuState::DX>("EDX"),
+    dword_register<6, &CpuState::SI>("ESI"), dword_register<7, &CpuState::DI>("EDI"),
+    dword_register<5, &CpuState::BP>("EBP"), dword_register<4, &CpuState::SP>("ESP"),
+    extended_segment<&ExtendedState::FS>("FS"), extended_segment<&ExtendedState::GS>("GS"),
 };
 
 char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
@@ -52,5 +79,9 @@ const RegisterAccess* find_register(std::string_view name)
     for (const RegisterAccess& entry : register_table)
         if (same_name(name, entry.name))
             return &entry;
+    if (machine_kind == MachineKind::extended)
+        for (const RegisterAccess& entry : extended_register_table)
+            if (same_name(name, entry.name))
+                return &entry;
     return nullptr;
 }

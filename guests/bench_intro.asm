@@ -5,7 +5,9 @@
 bits 16
 org 0x100
 
-FRAMES equ 8
+%ifndef FRAMES
+%define FRAMES 8              ; bench_intro_long.asm asks for more
+%endif
 
 start:
         mov ax, 0x0013          ; mode 0x13

@@ -1,7 +1,8 @@
 ; The PC of -x: a guest that hooks INT 8, programs the PIT's channel 0 for a 1 ms period
 ; (count 1193, mode 2) and counts the timer's interrupts in `ticks` while it spins.
 ; The count starts at the twelfth instruction (the OUT marked below): the tests compute
-; when each interrupt is due from there.
+; when each interrupt is due from there. With HALT_BETWEEN_TICKS defined it waits with
+; HLT instead (pc_halt.asm).
 bits 16
 org 0x100
 
@@ -21,7 +22,11 @@ start:  cli                     ; 1
         mov al, ah              ; 11
         out 0x40, al            ; 12: counting starts here
         sti
-spin:   jmp spin
+spin:
+%ifdef HALT_BETWEEN_TICKS
+        hlt
+%endif
+        jmp spin
 
 tick:   inc word [cs:ticks]
         push ax

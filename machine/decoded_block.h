@@ -57,8 +57,8 @@ constexpr std::uint8_t NO_ADDRESS_REGISTER = 0xFF;
 struct Block {
     std::uint32_t linear;      // where the first instruction starts
     std::uint16_t cs, ip;
-    std::uint32_t first_byte;  // linear range of the bytes decoded, for the code check
-    std::uint32_t byte_count;
+    std::uint32_t first_byte;  // the bytes decoded, for the code check: byte_count of them
+    std::uint32_t byte_count;  // from CS:IP on, wrapping within CS like IP
     std::uint32_t instruction_count;  // real instructions, without the end operation
     std::uint64_t executions = 0;     // runs to its end not yet folded into the counts
     bool retired = false;

@@ -38,12 +38,22 @@ Block*& block_slot(std::uint32_t linear)
     return page[linear & (PAGE_SIZE - 1)];
 }
 
-bool covers(const Block& b, std::uint32_t linear) { return wrap_address(linear - b.first_byte) < b.byte_count; }
+// A block's bytes run on within CS as IP does: past CS:FFFF they continue at CS:0000.
+std::uint32_t block_byte(const Block& b, std::uint32_t k)
+{
+    return linear_address(b.cs, static_cast<std::uint16_t>(b.ip + k));
+}
+
+bool covers(const Block& b, std::uint32_t linear)
+{
+    const std::uint32_t offset = wrap_address(linear - linear_address(b.cs, 0));
+    return offset <= 0xFFFF && static_cast<std::uint16_t>(offset - b.ip) < b.byte_count;
+}
 
 void mark_code(const Block& b, bool decoded)
 {
     for (std::uint32_t k = 0; k < b.byte_count; ++k) {
-        std::uint8_t& attributes = memory_attributes[wrap_address(b.first_byte + k)];
+        std::uint8_t& attributes = memory_attributes[block_byte(b, k)];
         attributes = decoded ? (attributes | attribute::CODE) : (attributes & ~attribute::CODE);
     }
 }
@@ -131,6 +141,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     end.disp = end.next_ip;
     end.index = static_cast<std::uint8_t>(b->ops.size());
     b->ops.push_back(end);
+    b->ops.shrink_to_fit();  // most blocks are short: the room reserved for 32 would stay resident
     return b;
 }
 

@@ -10,6 +10,7 @@
 #include "machine/machine_kind.h"
 #include "machine/operands.h"
 #include "machine/real_flags.h"
+#include "machine/x87/fpu_state.h"
 
 struct ExtendedState {
     std::uint16_t FS = 0, GS = 0;
@@ -20,6 +21,13 @@ struct ExtendedState {
 };
 
 inline ExtendedState ext{};
+
+// The machine's x87 unit.
+inline FpuState x87_unit{};
+
+// Set by HLT, which leaves the run engine with IP after it: the run loop may wait there
+// for an interrupt. Whoever resumes the CPU clears it.
+inline bool cpu_halted = false;
 
 // Segment registers by their encoding number: ES, CS, SS, DS, FS, GS.
 inline std::uint16_t* const segment_register_at[6] = {&cpu.ES, &cpu.CS, &cpu.SS, &cpu.DS, &ext.FS, &ext.GS};
@@ -58,4 +66,19 @@ inline void machine_store_live(const Live& s, CpuState& c)
         RealFlags::store(s, c);
     else
         store_flags(s, c);
+}
+
+// The FLAGS word of the register file, as PUSHF would push it with -x.
+inline std::uint16_t cpu_flags_word(const CpuState& c)
+{
+    return static_cast<std::uint16_t>((c.CF != 0) | 2 | ((c.PF != 0) << 2) | ((c.AF != 0) << 4) | ((c.ZF != 0) << 6) |
+                                      ((c.SF != 0) << 7) | ((c.TF != 0) << 8) | ((c.IF != 0) << 9) |
+                                      ((c.DF != 0) << 10) | ((c.OF != 0) << 11) | (ext.flags_upper_bits & 0x7000));
+}
+
+// A 32-bit register of the register file with its upper half, by encoding number.
+inline std::uint32_t cpu_dword_register(const CpuState& c, unsigned n)
+{
+    const std::uint16_t low[8] = {c.AX, c.CX, c.DX, c.BX, c.SP, c.BP, c.SI, c.DI};
+    return low[n] | (std::uint32_t{register_high[n]} << 16);
 }

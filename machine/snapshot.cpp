@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "machine/execute.h"
+#include "machine/extended_snapshot.h"
+#include "machine/machine_kind.h"
 #include "machine/memory.h"
 #include "platform/file_replace.h"
 
@@ -33,6 +35,10 @@ void save_snapshot(const std::string& path)
             block[2 * n + 1] = static_cast<std::uint8_t>(value >> 8);
         }
         std::fwrite(block, 1, sizeof block, file);
+        if (machine_kind == MachineKind::extended) {
+            const std::vector<std::uint8_t> rest = extended_snapshot_block();
+            std::fwrite(rest.data(), 1, rest.size(), file);
+        }
     });
 }
 
@@ -43,11 +49,16 @@ void load_snapshot(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return;
-    std::vector<std::uint8_t> bytes(SNAPSHOT_FILE_SIZE + 1);
+    // With -x a file may carry the rest of the machine after the subset's part.
+    constexpr std::size_t LARGEST_BLOCK = 4096;
+    std::vector<std::uint8_t> bytes(SNAPSHOT_FILE_SIZE + LARGEST_BLOCK + 1);
     const std::size_t length = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    if (length != SNAPSHOT_FILE_SIZE)
-        return;
+    if (length != SNAPSHOT_FILE_SIZE) {
+        if (machine_kind != MachineKind::extended || length < SNAPSHOT_FILE_SIZE ||
+            !load_extended_snapshot_block(bytes.data() + SNAPSHOT_FILE_SIZE, length - SNAPSHOT_FILE_SIZE))
+            return;
+    }
 
     // Straight into guest memory, past the display mirror: the screen keeps its picture.
     std::memcpy(guest_memory, bytes.data(), GUEST_MEMORY_SIZE);

@@ -32,6 +32,18 @@ BlockEnd build_loop(const x86::X86Instruction&, Op&);
 BlockEnd build_interrupt(const x86::X86Instruction&, Op&);
 BlockEnd build_iret(const x86::X86Instruction&, Op&);
 
+BlockEnd build_pusha(const x86::X86Instruction&, Op&);
+BlockEnd build_popa(const x86::X86Instruction&, Op&);
+BlockEnd build_enter(const x86::X86Instruction&, Op&);
+BlockEnd build_leave(const x86::X86Instruction&, Op&);
+BlockEnd build_load_far_pointer(const x86::X86Instruction&, Op&);
+BlockEnd build_bound(const x86::X86Instruction&, Op&);
+BlockEnd build_hlt(const x86::X86Instruction&, Op&);
+BlockEnd build_clts(const x86::X86Instruction&, Op&);
+
+// ESC D8-DF to the x87 unit, with the memory operand's linear address.
+BlockEnd build_x87(const x86::X86Instruction&, Op&);
+
 BlockEnd build_string(const x86::X86Instruction&, Op&);
 BlockEnd build_in(const x86::X86Instruction&, Op&);
 BlockEnd build_out(const x86::X86Instruction&, Op&);

@@ -49,14 +49,6 @@ void take_registers(Live& s, const ServiceRegisters& r)
     stop_emulation(message);
 }
 
-// From the first mode 0x13 on, the guest's stores into its A000 segment reach the
-// picture as they do without -x.
-void follow_video_mode()
-{
-    if (adapter_mode() == AdapterMode::graphics)
-        display_buffer = vga_window;
-}
-
 struct HostService {
     static Flow execute(const Op& op, Live& s)
     {
@@ -70,7 +62,12 @@ struct HostService {
         const Word flags = load_guest<Word>(flags_image);
         r.cf = (flags & 1) != 0;
         r.zf = (flags & 0x40) != 0;
+        const std::uint16_t function = r.ax;
         const ServiceOutcome outcome = host_service(*real_services, service, r);
+        // From the first mode 0x13 on, the VGA window's stores reach the screen, as
+        // without -x.
+        if (service == 0x10 && function == 0x0013 && outcome == ServiceOutcome::done)
+            display_buffer = vga_window;
         if (outcome == ServiceOutcome::unsupported) {
             service_not_provided(service, r.ah());
             return Flow::stop_here;
@@ -81,8 +78,6 @@ struct HostService {
             return Flow::stop_here;
         }
         take_registers(s, r);
-        if (service == 0x10)
-            follow_video_mode();
         store_guest<Word>(flags_image, static_cast<Word>((flags & ~0x41) | (r.cf ? 1 : 0) | (r.zf ? 0x40 : 0)));
         if (outcome == ServiceOutcome::wait) {
             // As the BIOS's STI; HLT before its wait loop: the CPU sleeps until an

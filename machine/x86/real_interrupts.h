@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
+#include "machine/extended_state.h"
 #include "machine/op_handlers.h"
-
-// Set by HLT (and by a BIOS call that waits for a key): the CPU does nothing until an
-// interrupt comes; taking one clears it.
-inline bool cpu_halted = false;
 
 // The CPU takes interrupt `vector` at CS:IP of the register file, as between two
 // instructions: FLAGS, CS and IP pushed, IF and TF cleared, CS:IP from the vector table.
 void take_interrupt(std::uint8_t vector);
+
+// cpu_halted (extended_state.h) is set by HLT and by a BIOS call that waits for a key;
+// taking an interrupt clears it.
 
 // Brings the PC's devices up to guest time and, with IF set, takes the interrupt the PIC
 // has pending. Returns whether one is pending that IF holds off.

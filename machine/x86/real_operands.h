@@ -163,9 +163,16 @@ inline Handler with_real_rm(const x86::X86Instruction& insn, Op& op, Then then)
     return then.template operator()<Memory16<T, Address::direct>>();
 }
 
+// The ModRM reg register, compiled in like the r/m register.
+template <OperandWidth T, class Then>
+inline Handler with_real_reg(unsigned field, Op&, Then then)
+{
+    return with_register<T, Field::reg>(field, then);
+}
+
 // The ModRM reg register at run time: its packed place goes to op.reg.
 template <OperandWidth T, class Then>
-inline Handler with_real_reg(unsigned field, Op& op, Then then)
+inline Handler with_runtime_reg(unsigned field, Op& op, Then then)
 {
     if constexpr (std::is_same_v<T, Byte>) {
         op.reg = byte_register_shift(field);

@@ -8,6 +8,7 @@
 #include "machine/operands.h"
 #include "machine/x86/real_interrupts.h"
 #include "machine/x86/real_pc.h"
+#include "machine/x87/execute_x87.h"
 #include "platform/guest_clock.h"
 
 namespace {
@@ -32,6 +33,7 @@ void reset_extended_registers()
     const std::uint16_t psp = EXTENDED_PSP_SEGMENT;
     cpu.CS = cpu.DS = cpu.ES = cpu.SS = psp;
     ext = ExtendedState{};
+    x87_unit = fpu_power_on();
     cpu_halted = false;
     for (std::uint16_t& high : register_high)
         high = 0;
@@ -44,6 +46,7 @@ void reset_extended_registers()
     cpu.SP = 0xFFFE;
     cpu.IP = 0x0100;
     cpu.IF = 1;
+    cpu.ZF = cpu.PF = 0;  // FLAGS = 0202h, as DOS starts a program
     guest_memory[linear_address(psp, 0xFFFE)] = 0;
     guest_memory[linear_address(psp, 0xFFFF)] = 0;
     refresh_segment_bases();

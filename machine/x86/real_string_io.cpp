@@ -87,7 +87,7 @@ template <StringOp S, OperandWidth T, bool WideAddress, Repeat R, bool Repeated>
 struct StringInstruction {
     using Index = StringIndex<WideAddress>;
 
-    static bool one(const Op& op, Live& s)
+    [[gnu::always_inline]] static bool one(const Op& op, Live& s)
     {
         const Dword si = Index::get(s, reg::SI), di = Index::get(s, reg::DI);
         if (WideAddress && ((si | di) > 0xFFFF)) [[unlikely]]

@@ -52,6 +52,10 @@ const GoldenSession golden_sessions[] = {
     {"watches", "e2e_steps",
      "w\n0100 10\nwatch\nA000:0000\n10000\nw\nFFFF:0008 10\nw\n0 0\nw\n0 10001\nw\nzz\nw\n0100 zz\nwl\nwc\nwl\nq\n",
      {}},
+    // "e" into code that a run has decoded: "t" and then "g" run the new bytes (DEC BX,
+    // then DEC AX as well), and the counts are those of the bytes that ran.
+    {"enter_into_code", "e2e_patch", "r\n0108\ne\n0104\n4B\nj\n0103\nx\nCX 0002\nt\nt\ne\n0103\n48\ng\nq\n",
+     {{0xB9, 1}, {0x40, 4}, {0x43, 3}, {0x49, 5}, {0x75, 5}, {0x4B, 2}, {0x48, 1}, {0xF4, 1}}},
     // A guest RET under "g" or "r" ends the program with no return to the console.
     {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},

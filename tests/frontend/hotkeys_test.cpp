@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/fixture_files.h"
+#include "../support/keyboard_state.h"
 #include "frontend/host_events.h"
 #include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
@@ -59,17 +60,10 @@ protected:
     void SetUp() override
     {
         set_host_backend(&backend);
-        clear_queued_scan_codes();
-        for (auto& key : key_down)
-            key = 0;
-        for (volatile std::int32_t* latch :
-             {&reset_latch, &pause_latch, &screenshot_latch, &load_latch, &save_latch, &break_latch})
-            *latch = 0;
+        clear_keyboard_state();
         stop_request = 0;
         interrupt_requested = 0;
-        set_keyboard_vector(system_keyboard_handler);
-        install_keyboard_handler();
-        keyboard_handler_installed = 1;
+        install_program_keyboard_handler();
         free_run = 1;
         run_active = 1;
         messages_on = 0;

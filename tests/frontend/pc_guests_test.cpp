@@ -24,7 +24,7 @@ std::uint16_t counter_after(const std::string& guest, std::uint64_t k)
         run_zembo(folder, {guest + ".com", "-x", "-b", std::to_string(k), "-c", std::to_string(N)}, "");
     EXPECT_EQ(session.exit_status, 0) << session.output;
     const std::vector<std::uint8_t> snapshot = read_whole_file(folder.path / (guest + ".zmb"));
-    EXPECT_EQ(snapshot.size(), 0x100000u + 26u);
+    EXPECT_GT(snapshot.size(), 0x100000u + 26u) << "memory, the registers, the rest of the -x machine";
     if (snapshot.size() < 0x100000)
         return 0xFFFF;
     return static_cast<std::uint16_t>(snapshot[PSP_LINEAR + 0x102] | snapshot[PSP_LINEAR + 0x103] << 8);
@@ -41,8 +41,9 @@ TEST(PcGuests, StartWithThePspAtSegment0190AndTheRegistersDosGives)
     const Session session = run_zembo(folder, {"pc_ticks", "-x"}, "\nd\n0000\nq\n");
     const std::string& out = session.output;
     EXPECT_NE(out.find(">0190:0100 EB02      JMP 0104\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("AX=0000 BX=0000 CX=00FF DX=0190 SP=FFFE BP=091C SI=0100 DI=FFFE\n"
-                       "DS=0190 ES=0190 SS=0190 CS=0190 001"),
+    EXPECT_NE(out.find("EAX=00000000 EBX=00000000 ECX=000000FF EDX=00000190 ESP=0000FFFE EBP=0000091C "
+                       "ESI=00000100 EDI=0000FFFE\n"
+                       "DS=0190 ES=0190 SS=0190 CS=0190 FS=0000 GS=0000 IP=0100 FLAGS=0202 "),
               std::string::npos)
         << out;
     // INT 20h, the top of memory 9FFF, the vectors 22h-24h, the parent (itself), the file
@@ -100,8 +101,23 @@ TEST(PcGuests, TimerInterruptsFallOnExactInstructionsUnderCycles)
         {taken(1000) + 1, 1000},
         {taken(3000), 2999},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(counter_after("pc_ticks", c.k), c.ticks) << "after " << c.k << " instructions";
+        EXPECT_EQ(counter_after("pc_halt", c.k), c.ticks) << "HLT, after " << c.k << " instructions";
+    }
+}
+
+// Each HLT waits for the next interrupt; the instructions run are the few around them.
+TEST(PcGuests, HltSleepsUntilTheNextInterruptInGuestTime)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "pc_halt");
+    const Session session = run_zembo(folder, {"pc_halt.com", "-x", "-b", "100500", "-c", std::to_string(N)}, "");
+    ASSERT_EQ(session.exit_status, 0);
+    const std::vector<std::string> lines = file_lines(folder.path / "debug.txt");
+    ASSERT_EQ(lines.size(), 256u);
+    EXPECT_EQ(lines[0xF4], "244 (HLT) = 101");         // 100 interrupts, then one more
+    EXPECT_EQ(lines[0xCF], "207 (IRET/IRETD) = 101");  // theirs, and INT 21h's stub
 }
 
 // pc_frames counts the starts of vertical retrace that it sees by polling port 0x3DA.

@@ -1,10 +1,13 @@
 // The names "x" / "set" knows: each reaches its own register or flag and no other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/register_table.h"
 #include "machine/cpu_state.h"
+#include "machine/extended_state.h"
+#include "machine/machine_kind.h"
 
 namespace {
 
@@ -53,9 +56,45 @@ TEST(RegisterTable, NamesInEitherCaseAndNothingElse)
     EXPECT_EQ(find_register("ip"), find_register("IP"));
     EXPECT_EQ(find_register("Cf"), find_register("CF"));
     EXPECT_NE(find_register("ds"), nullptr);
-    // Byte halves, 32-bit registers, FS/GS and the packed flags word are not there.
+    // Byte halves, 32-bit registers, FS/GS and the packed flags word are not there
+    // without -x.
     for (const char* name : {"AL", "AH", "EAX", "FS", "GS", "FLAGS", "A", "AXX", "", "C F"})
         EXPECT_EQ(find_register(name), nullptr) << name;
+}
+
+// With -x the 32-bit registers set their 16-bit half in the register file and the high
+// half beside it; FS and GS are there too.
+TEST(RegisterTable, ExtendedNamesWithX)
+{
+    machine_kind = MachineKind::extended;
+    const struct {
+        const char* name;
+        unsigned number;
+        std::uint16_t* low;
+    } dwords[] = {{"EAX", 0, &cpu.AX}, {"ECX", 1, &cpu.CX}, {"EDX", 2, &cpu.DX}, {"EBX", 3, &cpu.BX},
+                  {"ESP", 4, &cpu.SP}, {"EBP", 5, &cpu.BP}, {"ESI", 6, &cpu.SI}, {"EDI", 7, &cpu.DI}};
+    for (const auto& d : dwords) {
+        const RegisterAccess* entry = find_register(d.name);
+        ASSERT_NE(entry, nullptr) << d.name;
+        EXPECT_EQ(entry->digits, 8);
+        std::memset(&cpu, 0, sizeof cpu);
+        std::fill(std::begin(register_high), std::end(register_high), std::uint16_t{0});
+        entry->set(0x89ABCDEF);
+        EXPECT_EQ(*d.low, 0xCDEF) << d.name;
+        EXPECT_EQ(register_high[d.number], 0x89AB) << d.name;
+        EXPECT_EQ(entry->get(), 0x89ABCDEFu) << d.name;
+        for (unsigned n = 0; n < 8; ++n)
+            if (n != d.number)
+                EXPECT_EQ(register_high[n], 0) << d.name << " moved another high half";
+    }
+    find_register("fs")->set(0x1234);
+    find_register("GS")->set(0x5678);
+    EXPECT_EQ(ext.FS, 0x1234);
+    EXPECT_EQ(ext.GS, 0x5678);
+    ext = ExtendedState{};
+    std::fill(std::begin(register_high), std::end(register_high), std::uint16_t{0});
+    std::memset(&cpu, 0, sizeof cpu);
+    machine_kind = MachineKind::subset;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "frontend/console.h"
 #include "session_checks.h"
+#include "tests/machine/engine_runs.h"
 
 namespace {
 
@@ -81,6 +83,42 @@ TEST(RunControl, RunOfOverASecondPrintsTheBenchmarkReport)
                             "      Instructions/s IPS = [1-9][0-9]*\n"
                             "- GFX core \n      Frames/s FPS = 0\n$");
     EXPECT_TRUE(std::regex_search(session.output, report)) << session.output;
+}
+
+// The text from the last listing's current line to the last prompt: the instruction the
+// run stopped before, and the two register lines.
+std::string last_console_state(const std::string& output)
+{
+    const std::size_t prompt = output.rfind("Zembo :->");
+    const std::size_t current = output.rfind(">1586:", prompt);
+    if (prompt == std::string::npos || current == std::string::npos)
+        return {};
+    const std::size_t registers = output.find("\nAX=", current);
+    return output.substr(current, 10) + output.substr(registers + 1, prompt - registers - 1);
+}
+
+// Ctrl+C in the middle of a loop whose blocks are long: the console shows, and
+// "debug.txt" counts, what that many single steps of the guest give.
+TEST(RunControl, CtrlCStopsBetweenTwoInstructionsWithExactCounts)
+{
+    ScratchFolder folder;
+    const Session session = interrupted_run_then_quit(folder, "e2e_long_block", "g\n", 50);
+    ASSERT_EQ(session.exit_status, 0);
+    const std::uint64_t instructions = counted_instructions(folder.path / "debug.txt");
+    ASSERT_GT(instructions, 44u) << "the loop ran";
+
+    stepped_state(guest_image("e2e_long_block"), instructions);
+    char current[16];
+    std::snprintf(current, sizeof current, ">1586:%04X", cpu.IP);
+    testing::internal::CaptureStdout();
+    print_registers();
+    std::fflush(stdout);
+    EXPECT_EQ(last_console_state(session.output), current + testing::internal::GetCapturedStdout());
+    std::map<int, unsigned> counts;
+    for (int k = 0; k < 256; ++k)
+        if (opcode_counts[k] != 0)
+            counts[k] = static_cast<unsigned>(opcode_counts[k]);
+    expect_statistics(folder.path / "debug.txt", counts);
 }
 
 // The bundled demo never returns: headless, "g" then Ctrl+C brings the console back.

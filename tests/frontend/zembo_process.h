@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ struct Session {
     std::string output;  // standard output
     std::string errors;  // standard error
     int exit_status = -1;
+    long peak_resident_kb = 0;  // the program's largest resident set, in KB
 };
 
 inline std::string environment(const char* name)
@@ -142,9 +144,11 @@ public:
         int status = 0;
         if (out_ >= 0 || err_ >= 0)
             ::kill(pid_, SIGKILL);  // still writing when the time ran out
-        ::waitpid(pid_, &status, 0);
+        rusage usage{};
+        ::wait4(pid_, &status, 0, &usage);
         finished_ = true;
         session_.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        session_.peak_resident_kb = usage.ru_maxrss;
         return session_;
     }
 
@@ -234,4 +238,13 @@ inline std::vector<std::string> file_lines(const std::filesystem::path& path)
     if (!line.empty())
         lines.push_back(line);
     return lines;
+}
+
+// The instructions counted in "debug.txt": the sum of its 256 opcode counts.
+inline std::uint64_t counted_instructions(const std::filesystem::path& statistics)
+{
+    std::uint64_t total = 0;
+    for (const std::string& line : file_lines(statistics))
+        total += std::stoull(line.substr(line.rfind(' ') + 1));
+    return total;
 }

@@ -1,0 +1,61 @@
+// The -x machine's escape opcodes D8-DF: the CPU forms the memory operand's address and
+// hands the instruction to the x87 unit, which shares the machine's memory and AX.
+#include "machine/unknown.h"
+#include "machine/x86/real_families.h"
+#include "machine/x86/real_forms.h"
+#include "machine/x87/execute_x87.h"
+
+namespace {
+
+using x86::X86Instruction;
+
+// The x87 unit's view of guest memory: its stores go the way of every guest store, so
+// that the display copy and the decoded-code check see them.
+class RealX87Memory final : public X87Memory {
+public:
+    std::uint8_t read8(std::uint32_t linear) override { return load_guest<Byte>(linear); }
+    void write8(std::uint32_t linear, std::uint8_t value) override { store_guest_byte(linear, value); }
+};
+
+RealX87Memory x87_memory;
+
+// op.imm: the escape opcode in bits 0-7, the ModRM in bits 8-15. Form is the memory
+// operand's form, or void for a register form.
+template <class Form>
+struct Escape {
+    static Flow execute(const Op& op, Live& s)
+    {
+        std::uint32_t address = 0;
+        if constexpr (!std::is_void_v<Form>)
+            address = Form::locate(op, s).linear;
+        Word ax = word_register<reg::AX>(s);
+        const auto opcode = static_cast<std::uint8_t>(op.imm), modrm = static_cast<std::uint8_t>(op.imm >> 8);
+        const std::uint32_t instruction = wrap_address(segment_base[1] + op.ip);
+        if (execute_x87(x87_unit, opcode, modrm, x87_memory, address, ax, instruction) == X87Result::invalid_encoding) {
+            unknown_instruction();
+            return Flow::stop_here;
+        }
+        set_word_register<reg::AX>(s, ax);
+        return Flow::next;
+    }
+};
+
+}  // namespace
+
+BlockEnd build_x87(const X86Instruction& insn, Op& op)
+{
+    if (insn.x87 == nullptr)
+        return build_invalid(insn, op);
+    op.imm = static_cast<std::uint32_t>(insn.opcode & 0xFF) | (std::uint32_t{insn.modrm} << 8);
+    if (!insn.memory_operand) {
+        op.fn = handler_of<Escape<void>>;
+        return BlockEnd::no;
+    }
+    op.fn = with_real_rm<Byte>(insn, op, []<class Form>() -> Handler {
+        if constexpr (Form::in_memory)
+            return real_handler<Escape<Form>, Form>();
+        else
+            return nullptr;
+    });
+    return op.fn == nullptr ? build_invalid(insn, op) : BlockEnd::no;
+}

@@ -1,0 +1,27 @@
+// The keyboard for tests of the hotkeys: put back to nothing queued, held or spent, and
+// the program's handler put in as "go" puts it in.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "host/input/keyboard_handler.h"
+#include "platform/interrupts.h"
+#include "platform/run_flags.h"
+
+inline void clear_keyboard_state()
+{
+    clear_queued_scan_codes();
+    for (auto& key : key_down)
+        key = 0;
+    for (volatile std::int32_t* latch :
+         {&reset_latch, &pause_latch, &screenshot_latch, &load_latch, &save_latch, &break_latch})
+        *latch = 0;
+}
+
+inline void install_program_keyboard_handler()
+{
+    set_keyboard_vector(system_keyboard_handler);
+    install_keyboard_handler();
+    keyboard_handler_installed = 1;
+}
