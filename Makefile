@@ -18,7 +18,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	$(BUILD)/zembo $(BUILD)/guests/demo.com
+	$(BUILD)/zembo $(BUILD)/guests/demo.com -c 29000
 
 # The five figures alone: the build's own output is shown only when it fails.
 bench: configure

@@ -2,11 +2,10 @@
 ; Written for the interpreter's subset: no JMP, CALL or LOOP (loops close with
 ; conditional jumps), no segment overrides, no negative ModRM displacements (an 8-bit
 ; displacement is zero-extended). It never returns: Escape ends it, F12 or Ctrl+C
-; goes back to the debugger.
+; goes back to the debugger. It has no timer: its speed is the run's, so it is run with
+; -c 29000 (about 420,000 instructions a frame, 70 frames a second).
 bits 16
 org 0x100
-
-DELAY equ 24                    ; 65,536-pass delay loops per frame: the guest has no timer
 
 start:
         mov ax, 0x0013          ; 320 x 200, 256 colours
@@ -53,16 +52,8 @@ column:
         inc byte [phase_x]      ; the three waves drift at different speeds
         add byte [phase_y], 3
         sub byte [phase_xy], 2
-
-        mov si, DELAY
-delay_outer:
-        xor cx, cx
-delay:
-        dec cx
-        jnz delay
-        dec si
-        jnz delay_outer
-        jz frame                ; ZF is set here: the loop never ends
+        jnz frame
+        jz frame                ; the loop never ends
 
 phase_x:  db 0
 phase_y:  db 0

@@ -67,6 +67,38 @@ TEST(CommandLine, ProgramPathIsLowerCasedForTheUsageText)
     EXPECT_EQ(parse_command_line({"Build/ZEMBO"}).program_path, "build/zembo");
 }
 
+struct CountCase {
+    std::vector<std::string> arguments;
+    std::optional<std::uint32_t> cycles;
+    std::optional<std::uint64_t> batch;
+    bool refused;
+};
+
+const CountCase count_cases[] = {
+    {{"zembo", "intro", "-c", "1000"}, 1000, std::nullopt, false},
+    {{"zembo", "-CYCLES", "4294967295", "intro"}, 4294967295u, std::nullopt, false},
+    {{"zembo", "intro", "/b", "1", "-c", "7"}, 7, 1, false},
+    {{"zembo", "intro", "-batch", "9223372036854775807"}, std::nullopt, 9223372036854775807u, false},
+    {{"zembo", "intro", "-c", "0"}, std::nullopt, std::nullopt, true},
+    {{"zembo", "intro", "-c", "+5"}, std::nullopt, std::nullopt, true},
+    {{"zembo", "intro", "-c", "4294967296"}, std::nullopt, std::nullopt, true},
+    {{"zembo", "intro", "-b", "9223372036854775808"}, std::nullopt, std::nullopt, true},
+    {{"zembo", "intro", "-b", "-j"}, std::nullopt, std::nullopt, true},  // -j is taken as the value
+    {{"zembo", "intro", "-b"}, std::nullopt, std::nullopt, true},
+};
+
+TEST(CommandLine, CyclesAndBatchTakeWholeCounts)
+{
+    for (const CountCase& c : count_cases) {
+        const CommandLine line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.cycles_per_ms, c.cycles) << c.arguments[2];
+        EXPECT_EQ(line.batch_instructions, c.batch) << c.arguments[2];
+        EXPECT_EQ(!line.error.empty(), c.refused) << line.error;
+        EXPECT_FALSE(line.no_joystick);
+        EXPECT_EQ(line.file_name, "intro.com");
+    }
+}
+
 struct DecimalCase {
     const char* text;
     int value;

@@ -46,10 +46,13 @@ TEST(RunControl, CtrlCStopsAFreeRunAndTheConsoleReadsAgain)
 
 // A run of the guest stopped by Ctrl+C after run_ms, then "q" at the console.
 Session interrupted_run_then_quit(const ScratchFolder& folder, const std::string& guest,
-                                  const std::string& command, int run_ms)
+                                  const std::string& command, int run_ms,
+                                  const std::vector<std::string>& options = {})
 {
     copy_guest(folder, guest);
-    ZemboProcess process(folder, {guest});
+    std::vector<std::string> arguments{guest};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ZemboProcess process(folder, arguments);
     interrupt_run(process, command, run_ms);
     process.write("q\n");
     return process.finish();
@@ -59,6 +62,27 @@ TEST(RunControl, CtrlCGivesARunToAnUnreachedOffsetAWayOut)
 {
     ScratchFolder folder;
     EXPECT_EQ(interrupted_run_then_quit(folder, "e2e_loop", "r\n0200\n", 200).exit_status, 0);
+}
+
+// -c 100: a hundred instructions per millisecond at most, on either machine, however
+// fast the host is; the run sleeps rather than spins.
+TEST(RunControl, CyclesPaceTheRunToRealTime)
+{
+    for (const std::vector<std::string>& machine : {std::vector<std::string>{}, std::vector<std::string>{"-x"}}) {
+        ScratchFolder folder;
+        std::vector<std::string> options = machine;
+        options.insert(options.end(), {"-c", "100"});
+        const auto started = std::chrono::steady_clock::now();
+        const Session session = interrupted_run_then_quit(folder, "e2e_loop", "g\n", 600, options);
+        const auto wall_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_EQ(session.exit_status, 0);
+        std::uint64_t executed = 0;
+        for (const std::string& line : file_lines(folder.path / "debug.txt"))
+            executed += std::stoull(line.substr(line.rfind(' ') + 1));
+        EXPECT_LE(executed, static_cast<std::uint64_t>(wall_ms) * 100 + 4096) << machine.size();
+        EXPECT_GE(executed, 100u * 300) << "the run went on for more than half its time";
+    }
 }
 
 TEST(RunControl, CtrlCAtThePromptEndsTheProgram)
