@@ -280,6 +280,16 @@ void execute_instruction(std::uint8_t)
     engine_budget = kept_budget;
 }
 
+std::uint64_t instructions_executed_before(const Op& current)
+{
+    std::uint64_t n = instruction_count + current.index;
+    for (const auto& b : live_blocks)
+        n += b->executions * b->instruction_count;
+    for (const auto& b : retired_blocks)
+        n += b->executions * b->instruction_count;
+    return n;
+}
+
 void sync_engine_counts()
 {
     for (const auto& b : live_blocks)

@@ -20,6 +20,12 @@ constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
 // of engine_budget (each REP iteration too): budget - engine_budget is how many ran.
 void run_engine(std::int64_t budget);
 
+struct Op;
+// The instructions executed before `current` (an operation that is running), exact
+// without folding the counts: the folded ones, those of the blocks run to their end,
+// and those before `current` in its block.
+std::uint64_t instructions_executed_before(const Op& current);
+
 // Folds the executions of decoded blocks into instruction_count and opcode_counts.
 void sync_engine_counts();
 

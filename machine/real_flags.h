@@ -82,6 +82,20 @@ struct RealFlags {
         s.cc = ((std::uint64_t{overflow} ^ s.cf ^ (s.res >> 63)) << 63) | (auxiliary ? real_lazy::EXPLICIT_AF : 0);
     }
 
+    // CF and OF alone, the others kept (rotates): OF lives in cc bit 63 beside CF and SF.
+    static void set_carry_overflow(Live& s, bool carry, bool overflow)
+    {
+        s.cf = carry ? 1 : 0;
+        s.cc = (s.cc & ~(std::uint64_t{1} << 63)) | ((std::uint64_t{overflow} ^ s.cf ^ (s.res >> 63)) << 63);
+    }
+    // CF alone (BT and its kin): cc bit 63 takes the change too, so that OF stays.
+    static void set_carry(Live& s, bool carry)
+    {
+        const std::uint64_t c = carry ? 1 : 0;
+        s.cc ^= ((s.cf ^ c) & 1) << 63;
+        s.cf = c;
+    }
+
     static bool carry(const Live& s) { return (s.cf & 1) != 0; }
     static bool zero(const Live& s) { return static_cast<std::uint32_t>(s.res) == 0; }
     static bool sign(const Live& s) { return (s.res >> 63) != 0; }
