@@ -63,6 +63,16 @@ org 0x100
         int 0x21
         call print_result
 
+        say `divide `           ; by zero: interrupt 0, whose handler steps over the DIV
+        mov ax, 0x2500
+        mov dx, divide_error
+        int 0x21
+        mov ax, 1234
+        xor bl, bl
+        div bl
+        call print_decimal
+        say `\r\n`
+
         say `unknown `
         mov ax, 0x3D00          ; open a file: not provided
         int 0x21
@@ -73,6 +83,15 @@ org 0x100
         mov dx, done
         int 0x21
         ret
+
+; Interrupt 0 returns to the DIV (two bytes): the handler says so and skips it.
+divide_error:
+        say `int0 `
+        push bp
+        mov bp, sp
+        add word [bp+2], 2
+        pop bp
+        iret
 
 ; CF as 0 or 1, then AX.
 print_result:

@@ -28,12 +28,6 @@ bool attend_to_interrupts()
     return false;
 }
 
-Flow divide_error(const Op& op, Live& s)
-{
-    enter_interrupt(s, 0, op.ip);
-    return Flow::leave_to_target;
-}
-
 void clock_to_instruction(const Op& op)
 {
     guest_clock().set_instructions(run_start_count + static_cast<std::uint64_t>(run_start_budget - engine_budget) +

@@ -19,10 +19,6 @@ void take_interrupt(std::uint8_t vector);
 // has pending. Returns whether one is pending that IF holds off.
 bool attend_to_interrupts();
 
-// DIV and IDIV by zero or with a quotient that does not fit: interrupt 0, returning to
-// the faulting instruction (as on a 286 and later).
-Flow divide_error(const Op& op, Live& s);
-
 // Guest time inside an engine run. The run loop records the instruction count and the
 // budget each run starts with; a port access then sets the clock to its own instruction
 // (blocks completed so far, plus its index in its block), not to the start of the run.

@@ -68,7 +68,8 @@ TEST(PcGuests, DosAndBiosServicesThenARetToOffsetZeroEndsTheProgram)
     // The palette read back through the ports and INT 10h AX=1015h; the program's block
     // resized to 64 KB (CF 0), a block of 256 paragraphs after it at 0190 + 1000h + 1,
     // one too large refused (CF, AX = 8, BX the largest), the block freed; a DOS function
-    // that is not provided returns CF and AX = 1 and is listed at the end.
+    // a division by zero goes through vector 0; a DOS function that is not provided
+    // returns CF and AX = 1 and is listed at the end.
     EXPECT_EQ(after,
               "palette 00010 00020 00030 00010 00020 00030 \r\n"
               "resize 00000 18974 \r\n"
@@ -76,6 +77,7 @@ TEST(PcGuests, DosAndBiosServicesThenARetToOffsetZeroEndsTheProgram)
               "too-large 00001 00008 \r\n"
               "36205 \r\n"
               "free 00000 18797 \r\n"
+              "divide int0 01234 \r\n"
               "unknown 00001 00001 \r\n"
               "fin\n"
               "Fonction DOS non fournie : INT 21 AH=3D, 1 appel(s)\n");
