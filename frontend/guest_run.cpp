@@ -48,14 +48,32 @@ std::int64_t step_one()
     return static_cast<std::int64_t>(instruction_count - before);
 }
 
-// Up to n instructions through the engine; exact: no more than n (whole blocks that
-// surely fit, single steps for the rest). Returns how many ran.
-std::int64_t run_up_to(std::int64_t n, bool exact)
+constexpr std::int64_t LONGEST_BLOCK = MAX_BLOCK_INSTRUCTIONS;
+
+// How far one stretch may go: about `allowed` instructions in whole blocks, or exactly
+// that many when something is due that whole blocks could run past.
+struct RunLimit {
+    std::int64_t allowed;
+    bool exact = false;
+
+    // Something is due after `due` more instructions.
+    void end_at(std::int64_t due)
+    {
+        if (due >= allowed + LONGEST_BLOCK - 1)
+            return;  // even the longest block from the budget's end stops short of it
+        allowed = std::min(allowed, due);
+        exact = true;
+    }
+};
+
+// Up to limit.allowed instructions through the engine; exact: no more (whole blocks
+// that surely fit, single steps for the rest). Returns how many ran.
+std::int64_t run_up_to(const RunLimit& limit)
 {
-    constexpr std::int64_t longest = MAX_BLOCK_INSTRUCTIONS;
-    if (exact && n < longest)
+    const std::int64_t n = limit.allowed;
+    if (limit.exact && n < LONGEST_BLOCK)
         return step_one();
-    const std::int64_t budget = exact ? n - (longest - 1) : n;
+    const std::int64_t budget = limit.exact ? n - (LONGEST_BLOCK - 1) : n;
     run_start_count = guest_instructions;
     run_start_budget = budget;
     run_engine(budget);
@@ -117,34 +135,27 @@ void begin_guest_run()
 
 void run_guest(std::int64_t budget)
 {
-    std::int64_t allowed = budget;
-    bool exact = false;
+    if (batch_instructions != 0 && guest_instructions >= batch_instructions)
+        end_sequence();
+    RunLimit limit{budget};
     if (paced())
-        allowed = std::min<std::int64_t>(allowed, cycles_per_ms);
-    if (batch_instructions != 0) {
-        if (guest_instructions >= batch_instructions)
-            end_sequence();
-        const auto left = static_cast<std::int64_t>(batch_instructions - guest_instructions);
-        if (left <= allowed) {
-            allowed = left;
-            exact = true;
-        }
-    }
+        limit.allowed = std::min<std::int64_t>(limit.allowed, cycles_per_ms);
     std::int64_t ran = 0;
     if (on_pc()) {
         real_board->clock().set_instructions(guest_instructions);
-        const bool held_off = attend_to_interrupts();
-        if (const std::optional<std::int64_t> event = instructions_to_next_event(); event && *event <= allowed) {
-            allowed = *event;
-            exact = true;
-        }
         // With a request waiting for IF, one block at a time, so that it comes in soon
         // after STI, POPF or IRET sets IF.
-        if (held_off)
-            allowed = 1;
-        ran = cpu_halted ? sleep_halted(allowed) : run_up_to(allowed, exact);
+        if (attend_to_interrupts())
+            limit.allowed = 1;
+        if (const std::optional<std::int64_t> event = instructions_to_next_event())
+            limit.end_at(*event);
+        if (batch_instructions != 0)
+            limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
+        ran = cpu_halted ? sleep_halted(limit.allowed) : run_up_to(limit);
     } else {
-        ran = run_up_to(allowed, exact);
+        if (batch_instructions != 0)
+            limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
+        ran = run_up_to(limit);
     }
     guest_instructions += static_cast<std::uint64_t>(ran);
     if (paced())

@@ -64,6 +64,14 @@ TEST(RunControl, CtrlCGivesARunToAnUnreachedOffsetAWayOut)
     EXPECT_EQ(interrupted_run_then_quit(folder, "e2e_loop", "r\n0200\n", 200).exit_status, 0);
 }
 
+std::uint64_t instructions_counted(const ScratchFolder& folder)
+{
+    std::uint64_t executed = 0;
+    for (const std::string& line : file_lines(folder.path / "debug.txt"))
+        executed += std::stoull(line.substr(line.rfind(' ') + 1));
+    return executed;
+}
+
 // -c 100: a hundred instructions per millisecond at most, on either machine, however
 // fast the host is; the run sleeps rather than spins.
 TEST(RunControl, CyclesPaceTheRunToRealTime)
@@ -77,11 +85,30 @@ TEST(RunControl, CyclesPaceTheRunToRealTime)
         const auto wall_ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         ASSERT_EQ(session.exit_status, 0);
-        std::uint64_t executed = 0;
-        for (const std::string& line : file_lines(folder.path / "debug.txt"))
-            executed += std::stoull(line.substr(line.rfind(' ') + 1));
+        const std::uint64_t executed = instructions_counted(folder);
         EXPECT_LE(executed, static_cast<std::uint64_t>(wall_ms) * 100 + 4096) << machine.size();
         EXPECT_GE(executed, 100u * 300) << "the run went on for more than half its time";
+    }
+}
+
+// -b K: exactly K instructions, however the blocks fall, then the screenshot and the
+// snapshot, and the end without a console.
+TEST(RunControl, BatchRunsExactlyTheInstructionsAskedFor)
+{
+    for (const char* machine : {"", "-x"}) {
+        for (const std::uint64_t k : {1u, 31u, 1001u, 250003u}) {
+            ScratchFolder folder;
+            copy_guest(folder, "e2e_long_block");
+            std::vector<std::string> arguments{"e2e_long_block", "-b", std::to_string(k)};
+            if (*machine != '\0')
+                arguments.push_back(machine);
+            const Session session = run_zembo(folder, arguments, "");
+            EXPECT_EQ(session.exit_status, 0);
+            EXPECT_EQ(session.output.find("Zembo :->"), std::string::npos);
+            EXPECT_EQ(instructions_counted(folder), k) << machine;
+            EXPECT_EQ(read_whole_file(folder.path / "e2e_long_block.bmp").size(), 65078u);
+            EXPECT_GE(read_whole_file(folder.path / "e2e_long_block.zmb").size(), 1048602u);
+        }
     }
 }
 
