@@ -34,17 +34,19 @@ bool on_pc() { return machine_kind == MachineKind::extended && real_board != nul
 
 bool paced() { return cycles_per_ms != 0 && batch_instructions == 0; }
 
-// One instruction, counted by the caller as the console's "trace" does; returns how
-// many ran (a REP instruction's iterations add theirs).
-std::int64_t step_one()
+// One instruction (at most n iterations of a REP), counted as the console's "trace"
+// counts it; returns how many ran (a REP instruction's iterations add theirs).
+std::int64_t step_one(std::int64_t n)
 {
     run_start_count = guest_instructions;
     run_start_budget = 0;
+    step_iteration_limit = static_cast<std::uint64_t>(n);
     const std::uint64_t before = instruction_count;
     const std::uint8_t opcode = current_opcode();
     execute_instruction(opcode);
     ++instruction_count;
     ++opcode_counts[opcode];
+    step_iteration_limit = UINT64_MAX;
     return static_cast<std::int64_t>(instruction_count - before);
 }
 
@@ -72,7 +74,7 @@ std::int64_t run_up_to(const RunLimit& limit)
 {
     const std::int64_t n = limit.allowed;
     if (limit.exact && n < LONGEST_BLOCK)
-        return step_one();
+        return step_one(n);
     const std::int64_t budget = limit.exact ? n - (LONGEST_BLOCK - 1) : n;
     run_start_count = guest_instructions;
     run_start_budget = budget;

@@ -2,7 +2,7 @@
 ; (count 1193, mode 2) and counts the timer's interrupts in `ticks` while it spins.
 ; The count starts at the twelfth instruction (the OUT marked below): the tests compute
 ; when each interrupt is due from there. With HALT_BETWEEN_TICKS defined it waits with
-; HLT instead (pc_halt.asm).
+; HLT instead (pc_halt.asm), with FILL_BETWEEN_TICKS in long REP STOSB (pc_rep.asm).
 bits 16
 org 0x100
 
@@ -22,7 +22,15 @@ start:  cli                     ; 1
         mov al, ah              ; 11
         out 0x40, al            ; 12: counting starts here
         sti
+%ifdef FILL_BETWEEN_TICKS
+        mov ax, 0x5000          ; 64 KB fills at 5000:0000, interrupted by the ticks
+        mov es, ax
+spin:   xor di, di
+        mov cx, 0xFFFF
+        rep stosb
+%else
 spin:
+%endif
 %ifdef HALT_BETWEEN_TICKS
         hlt
 %endif

@@ -1,6 +1,7 @@
 // The -x machine's string and port instructions. REP repeats every string instruction
 // (REPE/REPNE also stop on ZF for CMPS and SCAS); each iteration counts as one execution
-// of the instruction, as its cost on a real CPU grows with the count.
+// of the instruction, as its cost on a real CPU grows with the count, and the run may
+// leave between two iterations when its budget is spent.
 #include "machine/run_stats.h"
 #include "machine/x86/real_families.h"
 #include "machine/x86/real_interrupts.h"
@@ -81,6 +82,16 @@ inline void port_out(const Op& op, std::uint16_t port, T v)
     engine_budget -= static_cast<std::int64_t>(extra);
 }
 
+// The iterations a REP may run within the engine's budget (the instructions of its
+// block before it are not taken from the budget yet), or within a single step's limit,
+// so that a run ends on time for an interrupt even inside a long REP.
+inline std::uint64_t iteration_limit(const Op& op)
+{
+    if (!op.block->counted)
+        return step_iteration_limit;
+    return engine_budget > op.index ? static_cast<std::uint64_t>(engine_budget - op.index) : 1;
+}
+
 // One string instruction, repeated or not. The source is seg:SI (op.seg, DS unless
 // overridden), the destination ES:DI.
 template <StringOp S, OperandWidth T, bool WideAddress, Repeat R, bool Repeated>
@@ -124,8 +135,16 @@ struct StringInstruction {
             return Flow::next;
         } else {
             const Dword mask = WideAddress ? 0xFFFFFFFFu : 0xFFFFu;
+            const std::uint64_t limit = iteration_limit(op);
             std::uint64_t iterations = 0;
-            for (Dword count = Index::get(s, reg::CX) & mask; count != 0;) {
+            Dword count = Index::get(s, reg::CX) & mask;
+            while (count != 0) {
+                if (iterations == limit) {
+                    // Interrupted between two iterations, as a CPU is: IP stays on the
+                    // instruction, which goes on with CX where it is.
+                    count_more_iterations(op.opcode, iterations - 1);
+                    return Flow::stop_here;
+                }
                 if (!one(op, s))
                     return beyond_segment();
                 ++iterations;

@@ -106,6 +106,7 @@ TEST(PcGuests, TimerInterruptsFallOnExactInstructionsUnderCycles)
     for (const Case& c : cases) {
         EXPECT_EQ(counter_after("pc_ticks", c.k), c.ticks) << "after " << c.k << " instructions";
         EXPECT_EQ(counter_after("pc_halt", c.k), c.ticks) << "HLT, after " << c.k << " instructions";
+        EXPECT_EQ(counter_after("pc_rep", c.k), c.ticks) << "REP STOSB, after " << c.k << " instructions";
     }
 }
 
