@@ -160,6 +160,9 @@ void run_guest(std::int64_t budget)
         ran = run_up_to(limit);
     }
     guest_instructions += static_cast<std::uint64_t>(ran);
+    // The console's "t" between runs sees guest time where the run left it.
+    run_start_count = guest_instructions;
+    run_start_budget = 0;
     if (paced())
         pace_to_real_time();
     engine_budget = budget - ran;

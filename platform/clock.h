@@ -5,3 +5,6 @@
 #include <cstdint>
 
 std::uint32_t clock_ms();
+
+// The host's local time of day in BIOS ticks (18.2 a second) since midnight.
+std::uint32_t local_time_of_day_ticks();

@@ -9,6 +9,8 @@
 #include "machine/x86/real_interrupts.h"
 #include "machine/x86/real_pc.h"
 #include "machine/x87/execute_x87.h"
+#include "platform/bios_data_area.h"
+#include "platform/clock.h"
 #include "platform/guest_clock.h"
 
 namespace {
@@ -21,6 +23,10 @@ std::unique_ptr<PcServices> services;
 void prepare_extended_machine()
 {
     const DosArena arena = prepare_dos_memory(guest_memory, EXTENDED_PSP_SEGMENT);
+    // The BIOS's clock starts at the host's time of day, except under instruction time,
+    // where a run must not depend on when it is made.
+    if (!guest_clock().counts_instructions())
+        bda_set_tick_count(guest_memory, local_time_of_day_ticks());
     board = std::make_unique<PcBoard>(guest_clock());
     services = std::make_unique<PcServices>(PcServices{*board, guest_memory, arena});
     real_board = board.get();
