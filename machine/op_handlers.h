@@ -33,6 +33,17 @@ void leave_before(ZEMBO_OP_PARAMS);
 void leave_at_op(ZEMBO_OP_PARAMS);
 void leave_after_op(ZEMBO_OP_PARAMS);
 void follow_link_slowly(ZEMBO_OP_PARAMS);
+// The first operation of a block that starts on a breakpoint: the run leaves before the
+// instruction, unless it is the one the run starts on.
+void stop_at_breakpoint(ZEMBO_OP_PARAMS);
+
+// The blocks entered last, for the debugger's "last": one store per block. The entries
+// are turned into instruction addresses whenever the engine leaves, while every block
+// they name is still alive.
+constexpr unsigned BLOCK_TRAIL_LENGTH = 32;
+inline const Op* block_trail[BLOCK_TRAIL_LENGTH];
+inline std::uint32_t block_trail_entries = 0;
+inline void note_block_entry(const Op* first) { block_trail[block_trail_entries++ % BLOCK_TRAIL_LENGTH] = first; }
 
 template <class Instruction>
 [[gnu::flatten]] void op_fn(ZEMBO_OP_PARAMS)
@@ -64,6 +75,7 @@ template <class Instruction>
         ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
     engine_budget = budget;
     ++done->executions;
+    note_block_entry(next);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 
