@@ -52,6 +52,25 @@ const GoldenSession golden_sessions[] = {
     {"watches", "e2e_steps",
      "w\n0100 10\nwatch\nA000:0000\n10000\nw\nFFFF:0008 10\nw\n0 0\nw\n0 10001\nw\nzz\nw\n0100 zz\nwl\nwc\nwl\nq\n",
      {}},
+    // A breakpoint set as 1500:0965 stops "g" before 1586:0105; the same byte reached as
+    // 1576:0205 lets "r" through first, then 1586:0108 stops it as 1576:0208.
+    {"breakpoint_two_addresses", "e2e_steps", "b\n1500:0965\ng\nx\nCS 1576\nx\nIP 0205\nb\n1586:0108\nr\n0300\nt\nq\n",
+     {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}}},
+    // Every "g" goes once round the loop and stops before the breakpoint again; "l" shows
+    // the instructions of the blocks run, none from the stop on.
+    {"breakpoint_in_loop", "e2e_loop", "b\n0102\ng\ng\ng\nl\nq\n", {{0x40, 3}, {0x90, 3}, {0x39, 2}, {0x74, 2}}},
+    // STOSW writes both watched bytes: two messages, the stop right after the STOSW.
+    {"watch_stosw", "e2e_stores", "w\n0204 2\ng\nl\nq\n", {{0xBF, 1}, {0xB8, 1}, {0xAB, 3}, {0x81, 2}, {0x75, 2}}},
+    // A watched byte written with the value it holds: no stop, the guest runs to its RET.
+    {"watch_same_value", "e2e_stores", "r\n010D\nw\n0200 1\ng\n",
+     {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}, {0xCD, 1}, {0x90, 1}, {0xC3, 1}}},
+    // "p" on a plain instruction is "t"; on an INT it runs to the next instruction.
+    {"proceed", "e2e_stores", "p\nr\n0111\nproceed\nq\n",
+     {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}, {0xCD, 1}}},
+    // 6 instructions end inside the loop's block, 25 (hex) more end on its JZ, across
+    // blocks; "l" then shows the last 32. Counts of 0 or unreadable are refused.
+    {"count_and_last", "e2e_loop", "c\n6\ncount\n25\nl\nc\n0\nc\nzz\nq\n",
+     {{0x40, 11}, {0x90, 11}, {0x39, 11}, {0x74, 10}}},
     // A guest RET under "g" or "r" ends the program with no return to the console.
     {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
