@@ -62,5 +62,8 @@ ProceedGoal proceed_goal(std::uint16_t cs, std::uint16_t ip, std::uint16_t sp, s
 
 bool proceed_goal_reached(const ProceedGoal& goal, std::uint16_t cs, std::uint16_t ip, std::uint16_t sp)
 {
-    return cs == goal.cs && ip == goal.ip && sp >= goal.sp;
+    // Depth as a signed distance: a .COM program's stack starts at FFFE, and a routine
+    // that pops one word more than it pushed leaves SP at 0000, shallower, not deeper.
+    const auto deeper_by = static_cast<std::int16_t>(goal.sp - sp);
+    return cs == goal.cs && ip == goal.ip && deeper_by <= 0;
 }
