@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "frontend/host_events.h"
+#include "frontend/keyboard_capture.h"
 #include "frontend/run_attention.h"
 #include "frontend/shutdown.h"
 #include "frontend/text_screen.h"
-#include "host/input/keyboard_handler.h"
 #include "machine/debug_points.h"
 #include "machine/engine_stops.h"
 #include "machine/execute.h"
@@ -22,15 +22,6 @@ namespace {
 // The longest decoded block: a "count" runs blocks while more than this many
 // instructions remain, then single instructions, so that it ends exactly.
 constexpr std::uint32_t LONGEST_BLOCK = 32;
-
-void install_keyboard_handler_once()
-{
-    if (keyboard_handler_installed)
-        return;
-    install_keyboard_handler();
-    keyboard_handler_installed = 1;
-    host_backend().capture_keys(true);
-}
 
 void execute_one_instruction()
 {
@@ -167,11 +158,4 @@ void stop_run_to_console()
     switch_to_text_mode();
     messages_on = 1;
     run_active = 0;
-}
-
-void remove_keyboard_handler()
-{
-    restore_keyboard_handler();
-    keyboard_handler_installed = 0;
-    host_backend().capture_keys(false);
 }

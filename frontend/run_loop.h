@@ -13,6 +13,3 @@ RunStop run_guest(const RunRequest& request);
 // F12, Ctrl+C and every other stop back to the console: the handler out if it is in,
 // text mode, messages on, run_active 0.
 void stop_run_to_console();
-
-// Gives the system's keyboard handler back, and the keys to the terminal.
-void remove_keyboard_handler();

@@ -61,6 +61,10 @@ const GoldenSession golden_sessions[] = {
     {"breakpoint_in_loop", "e2e_loop", "b\n0102\ng\ng\ng\nl\nq\n", {{0x40, 3}, {0x90, 3}, {0x39, 2}, {0x74, 2}}},
     // STOSW writes both watched bytes: two messages, the stop right after the STOSW.
     {"watch_stosw", "e2e_stores", "w\n0204 2\ng\nl\nq\n", {{0xBF, 1}, {0xB8, 1}, {0xAB, 3}, {0x81, 2}, {0x75, 2}}},
+    // A traced instruction that changes a watched byte tells so; the byte then changes
+    // back under "e", which no watch sees, and the next write is compared with that.
+    {"watch_under_trace", "e2e_stores", "w\n0200 1\nt\nt\nt\ne\n0200 00\nj\n0106\nx\nDI 0200\nt\nq\n",
+     {{0xBF, 1}, {0xB8, 1}, {0xAB, 2}}},
     // A watched byte written with the value it holds: no stop, the guest runs to its RET.
     {"watch_same_value", "e2e_stores", "r\n010D\nw\n0200 1\ng\n",
      {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}, {0xCD, 1}, {0x90, 1}, {0xC3, 1}}},
