@@ -67,17 +67,23 @@ TEST_F(EngineStopsTest, ABreakpointInsideABlockStopsBeforeItsInstruction)
     EXPECT_EQ(cpu.AX, 2);
 }
 
+// The trail, too, holds exactly what ran: two blocks, the second one cut by the stop.
 TEST_F(EngineStopsTest, ARunStartingOnTheBreakpointExecutesItFirst)
 {
     place_bytes(increments);
     toggle_breakpoint(0x15962);
     cpu.IP = 0x0102;
     passing_breakpoint = 0x15962;
+    forget_last_executed();
     EXPECT_EQ(run_from_here(), 6u) << "INC INC CMP JZ INC INC";
     EXPECT_EQ(engine_stop, EngineStop::breakpoint);
     EXPECT_EQ(cpu.IP, 0x0102);
     EXPECT_EQ(cpu.AX, 4);
     EXPECT_EQ(passing_breakpoint, NO_LINEAR);
+    std::vector<std::uint16_t> ips;
+    for (const GuestIp& at : last_executed())
+        ips.push_back(at.ip);
+    EXPECT_EQ(ips, (std::vector<std::uint16_t>{0x0102, 0x0103, 0x0104, 0x0106, 0x0100, 0x0101}));
 }
 
 TEST_F(EngineStopsTest, ABreakpointIsHitThroughAnyCsIpThatNamesItsByte)
@@ -137,20 +143,6 @@ TEST_F(EngineStopsTest, TheBlockCutShortByAWatchRunsWholeAgainAfterwards)
     EXPECT_EQ(engine_stop, EngineStop::none);
     EXPECT_EQ(cpu.IP, 0x0107);
     EXPECT_GT(cpu.AX, 0x1234);
-}
-
-TEST_F(EngineStopsTest, TheTrailHoldsTheLastInstructionsInOrder)
-{
-    place_bytes(increments);
-    toggle_breakpoint(0x15962);
-    cpu.IP = 0x0102;
-    passing_breakpoint = 0x15962;
-    forget_last_executed();
-    run_from_here();
-    std::vector<std::uint16_t> ips;
-    for (const GuestIp& at : last_executed())
-        ips.push_back(at.ip);
-    EXPECT_EQ(ips, (std::vector<std::uint16_t>{0x0102, 0x0103, 0x0104, 0x0106, 0x0100, 0x0101}));
 }
 
 TEST_F(EngineStopsTest, TheTrailKeepsOnlyTheLast32)
