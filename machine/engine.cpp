@@ -227,7 +227,7 @@ void follow_link_slowly(ZEMBO_OP_PARAMS)
         const_cast<Op*>(op)->link = next;
     }
     ++done->executions;
-    note_block_entry(next);
+    note_block_done(done);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 
@@ -253,8 +253,7 @@ void run_engine(std::int64_t budget)
     engine_budget = budget;
     const Live s = live_from(cpu);
     const Op* first = b->ops.data();
-    engine_entered();
-    note_block_entry(first);
+    engine_entered(b);
     first->fn(first, ZEMBO_LIVE_ARGS(s));
 }
 
@@ -279,8 +278,7 @@ void execute_instruction(std::uint8_t)
     const std::int64_t kept_budget = engine_budget;
     engine_budget = 0;  // no link is followed: the end leaves at once
     const Live s = live_from(cpu);
-    engine_entered();
-    note_block_entry(&op);
+    engine_entered(&step);
     op.fn(&op, ZEMBO_LIVE_ARGS(s));
     engine_budget = kept_budget;
 }

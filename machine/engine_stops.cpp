@@ -16,38 +16,65 @@ std::uint8_t watched_values[GUEST_MEMORY_SIZE];
 
 // The block that was running when a watched byte changed: its operations leave before
 // the next instruction until the engine has left, then they get their handlers back.
-Block* cut_block = nullptr;
-std::vector<Handler> cut_handlers;
+// Which block runs is not kept; it is the first of this entry into the engine, or one
+// that the last block to complete links to: each of those is cut.
+struct CutBlock {
+    Block* block;
+    std::vector<Handler> handlers;
+};
+std::vector<CutBlock> cut_blocks;
+Block* first_block = nullptr;
 
 GuestIp executed[LAST_EXECUTED_LENGTH];
 std::uint64_t executed_total = 0;
-std::uint32_t trail_entries_at_entry = 0;
 
 void note_executed(GuestIp at) { executed[executed_total++ % LAST_EXECUTED_LENGTH] = at; }
 
-// Like a store into code, but the block stays decoded.
+void cut(Block* b)
+{
+    if (b == nullptr)
+        return;
+    for (const CutBlock& c : cut_blocks)
+        if (c.block == b)
+            return;
+    CutBlock c{b, {}};
+    for (Op& op : b->ops) {
+        c.handlers.push_back(op.fn);
+        op.fn = leave_before;
+    }
+    cut_blocks.push_back(std::move(c));
+}
+
+// Like a store into code, but the blocks stay decoded.
+// The trail's entry k places before the cursor (k from 1), null when fewer blocks have
+// completed since the engine was entered.
+const Block* completed_before(std::uint32_t k)
+{
+    const std::size_t cursor = static_cast<std::size_t>(block_trail_cursor - block_trail.blocks);
+    return block_trail.blocks[(cursor + BLOCK_TRAIL_LENGTH - k) % BLOCK_TRAIL_LENGTH];
+}
+
 void cut_running_block()
 {
-    if (cut_block != nullptr || block_trail_entries == 0)
-        return;
-    cut_block = block_trail[(block_trail_entries - 1) % BLOCK_TRAIL_LENGTH]->block;
-    cut_handlers.clear();
-    for (Op& op : cut_block->ops) {
-        cut_handlers.push_back(op.fn);
-        op.fn = leave_before;
+    const Block* done = completed_before(1);
+    if (done == nullptr) {
+        cut(first_block);
+    } else {
+        for (const Op& op : done->ops)
+            if (op.link != nullptr)
+                cut(op.link->block);
     }
     // A jump that stored follows its link; a spent budget makes that leave too.
     engine_budget = 0;
 }
 
-void mend_cut_block()
+void mend_cut_blocks()
 {
-    if (cut_block == nullptr)
-        return;
-    if (!cut_block->retired)
-        for (std::size_t k = 0; k < cut_handlers.size(); ++k)
-            cut_block->ops[k].fn = cut_handlers[k];
-    cut_block = nullptr;
+    for (CutBlock& c : cut_blocks)
+        if (!c.block->retired)
+            for (std::size_t k = 0; k < c.handlers.size(); ++k)
+                c.block->ops[k].fn = c.handlers[k];
+    cut_blocks.clear();
 }
 
 }  // namespace
@@ -88,27 +115,37 @@ void watched_byte_stored(std::uint32_t linear, std::uint8_t value)
     cut_running_block();
 }
 
-void engine_entered() { trail_entries_at_entry = block_trail_entries; }
+void engine_entered(Block* first)
+{
+    std::fill(std::begin(block_trail.blocks), std::end(block_trail.blocks), nullptr);
+    block_trail_cursor = block_trail.blocks;
+    first_block = first;
+}
 
 void engine_left(const Block& left, std::uint32_t ran)
 {
-    // Every block entered before the last ran to its end; the last one ran `ran`.
-    const std::uint32_t fresh =
-        std::min(block_trail_entries - trail_entries_at_entry, std::uint32_t{BLOCK_TRAIL_LENGTH});
-    for (std::uint32_t k = fresh; k-- > 1;) {
-        const Block& b = *block_trail[(block_trail_entries - 1 - k) % BLOCK_TRAIL_LENGTH]->block;
-        for (std::uint32_t i = 0; i < b.instruction_count; ++i)
-            note_executed({b.cs, b.ops[i].ip});
+    // The blocks in the trail ran to their end, and `left` ran `ran`. Only the newest
+    // LAST_EXECUTED_LENGTH instructions are wanted: they are gathered from the newest
+    // block back, then noted oldest first.
+    GuestIp newest[LAST_EXECUTED_LENGTH];
+    std::uint32_t gathered = 0;
+    const Block* b = &left;
+    std::uint32_t count = std::min(ran, left.instruction_count);
+    for (std::uint32_t k = 1; b != nullptr && gathered < LAST_EXECUTED_LENGTH; ++k) {
+        for (std::uint32_t i = count; i-- > 0 && gathered < LAST_EXECUTED_LENGTH;)
+            newest[gathered++] = {b->cs, b->ops[i].ip};
+        b = k <= BLOCK_TRAIL_LENGTH ? completed_before(k) : nullptr;
+        count = b != nullptr ? b->instruction_count : 0;
     }
-    for (std::uint32_t i = 0; i < std::min(ran, left.instruction_count); ++i)
-        note_executed({left.cs, left.ops[i].ip});
-    trail_entries_at_entry = block_trail_entries;
+    while (gathered > 0)
+        note_executed(newest[--gathered]);
     if (engine_stop == EngineStop::watch && executed_total != 0) {
         const GuestIp by = executed[(executed_total - 1) % LAST_EXECUTED_LENGTH];
         for (WatchHit& hit : hits)
             hit.by = by;
     }
-    mend_cut_block();
+    mend_cut_blocks();
+    first_block = nullptr;
 }
 
 std::vector<GuestIp> last_executed()

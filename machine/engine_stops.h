@@ -47,8 +47,8 @@ void forget_last_executed();
 
 // ---- The engine's side ----------------------------------------------------------------
 struct Block;
-// The engine is entered: the block entries noted from now on are this run's.
-void engine_entered();
+// The engine is entered at `first`: the blocks noted from now on are this entry's.
+void engine_entered(Block* first);
 // The engine leaves with the first `ran` instructions of `left` executed: the trail
 // becomes instruction addresses, and a block that a watch stop cut short is mended.
 void engine_left(const Block& left, std::uint32_t ran);

@@ -37,13 +37,25 @@ void follow_link_slowly(ZEMBO_OP_PARAMS);
 // instruction, unless it is the one the run starts on.
 void stop_at_breakpoint(ZEMBO_OP_PARAMS);
 
-// The blocks entered last, for the debugger's "last": one store per block. The entries
-// are turned into instruction addresses whenever the engine leaves, while every block
-// they name is still alive.
+// The blocks that ran to their end last, for the debugger's "last". The ring is filled
+// with nulls at each entry into the engine and its entries are turned into instruction
+// addresses when the engine leaves, while every block they name is still alive. Noting
+// a block is one store and a step of the cursor: the ring is the first half of a
+// 512-byte-aligned area, so the step wraps by clearing one bit.
 constexpr unsigned BLOCK_TRAIL_LENGTH = 32;
-inline const Op* block_trail[BLOCK_TRAIL_LENGTH];
-inline std::uint32_t block_trail_entries = 0;
-inline void note_block_entry(const Op* first) { block_trail[block_trail_entries++ % BLOCK_TRAIL_LENGTH] = first; }
+struct alignas(512) BlockTrail {
+    const Block* blocks[BLOCK_TRAIL_LENGTH];
+};
+static_assert(sizeof(const Block*) * BLOCK_TRAIL_LENGTH == 256);
+inline BlockTrail block_trail{};
+inline const Block** block_trail_cursor = block_trail.blocks;
+inline void note_block_done(const Block* done)
+{
+    const Block** cursor = block_trail_cursor;
+    *cursor = done;
+    block_trail_cursor = reinterpret_cast<const Block**>(
+        (reinterpret_cast<std::uintptr_t>(cursor) + sizeof(const Block*)) & ~std::uintptr_t{0x100});
+}
 
 template <class Instruction>
 [[gnu::flatten]] void op_fn(ZEMBO_OP_PARAMS)
@@ -75,7 +87,7 @@ template <class Instruction>
         ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
     engine_budget = budget;
     ++done->executions;
-    note_block_entry(next);
+    note_block_done(done);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 
