@@ -245,10 +245,13 @@ void stop_at_breakpoint(ZEMBO_OP_PARAMS)
 void run_engine(std::int64_t budget)
 {
     release_retired_blocks();
-    if (live_blocks.size() > MAX_LIVE_BLOCKS || decoded_debug_points != debug_points_generation) {
+    if (decoded_debug_points != debug_points_generation) {
+        mark_watched_bytes();
         forget_decoded_code();
         decoded_debug_points = debug_points_generation;
     }
+    if (live_blocks.size() > MAX_LIVE_BLOCKS)
+        forget_decoded_code();
     Block* b = find_or_decode(cpu.CS, cpu.IP);
     engine_budget = budget;
     const Live s = live_from(cpu);
@@ -293,6 +296,7 @@ void sync_engine_counts()
 
 void forget_decoded_code()
 {
+    take_watched_values();
     sync_engine_counts();
     for (const auto& b : live_blocks)
         mark_code(*b, false);

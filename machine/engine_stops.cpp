@@ -45,7 +45,6 @@ void cut(Block* b)
     cut_blocks.push_back(std::move(c));
 }
 
-// Like a store into code, but the blocks stay decoded.
 // The trail's entry k places before the cursor (k from 1), null when fewer blocks have
 // completed since the engine was entered.
 const Block* completed_before(std::uint32_t k)
@@ -54,6 +53,7 @@ const Block* completed_before(std::uint32_t k)
     return block_trail.blocks[(cursor + BLOCK_TRAIL_LENGTH - k) % BLOCK_TRAIL_LENGTH];
 }
 
+// Like a store into code, but the blocks stay decoded.
 void cut_running_block()
 {
     const Block* done = completed_before(1);
@@ -87,16 +87,26 @@ void clear_engine_stop()
     hits.clear();
 }
 
+// Calls f with the linear address of every watched byte.
+template <class F>
+void for_each_watched_byte(F f)
+{
+    for (const WriteWatch& watch : watches())
+        for (std::uint32_t k = 0; k < watch.length; ++k)
+            f(wrap_address(watch.linear + k));
+}
+
 void mark_watched_bytes()
 {
     for (std::uint32_t a = 0; a < GUEST_MEMORY_SIZE; ++a)
         memory_attributes[a] &= static_cast<std::uint8_t>(~attribute::WATCH);
-    for (const WriteWatch& watch : watches())
-        for (std::uint32_t k = 0; k < watch.length; ++k) {
-            const std::uint32_t a = wrap_address(watch.linear + k);
-            memory_attributes[a] |= attribute::WATCH;
-            watched_values[a] = guest_memory[a];
-        }
+    for_each_watched_byte([](std::uint32_t a) { memory_attributes[a] |= attribute::WATCH; });
+    take_watched_values();
+}
+
+void take_watched_values()
+{
+    for_each_watched_byte([](std::uint32_t a) { watched_values[a] = guest_memory[a]; });
 }
 
 void watched_byte_stored(std::uint32_t linear, std::uint8_t value)

@@ -35,6 +35,9 @@ void clear_engine_stop();
 // guest stores are compared. Memory may change outside the guest (the console, a
 // snapshot), so this is done before every run and every traced instruction.
 void mark_watched_bytes();
+// The values alone, when guest memory changed outside the guest during a run (a
+// snapshot loaded by F6).
+void take_watched_values();
 
 // From the store's rare path: a byte with the WATCH attribute was stored.
 void watched_byte_stored(std::uint32_t linear, std::uint8_t value);
