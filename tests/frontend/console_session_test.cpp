@@ -2,6 +2,8 @@
 // (each listing cut to its current line), and the opcode counts they leave in "debug.txt".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -107,6 +109,34 @@ TEST(ConsoleSession, EndOfInputEndsTheProgram)
         const Session session = run_zembo(folder, {"e2e_loop"}, input);
         EXPECT_EQ(session.exit_status, 0) << input;
         expect_statistics(folder.path / "debug.txt", {});
+    }
+}
+
+// "c" runs exactly the count it is given, whether it ends in the single instructions
+// after the blocks, at a block's end or inside one. e2e_long_loop is one block of 30
+// INC AX, CMP AX,AX and JZ back.
+TEST(ConsoleSession, CountRunsExactlyThatManyInstructions)
+{
+    for (const unsigned count : {0x1u, 0x1Fu, 0x20u, 0x21u, 0x3Eu, 0x3Fu, 0x40u, 0x41u, 0x5Du, 0x3E9u, 0x10002u}) {
+        SCOPED_TRACE(count);
+        ScratchFolder folder;
+        copy_guest(folder, "e2e_long_loop");
+        char input[32];
+        std::snprintf(input, sizeof input, "\nc\n%X\nq\n", count);
+        const Session session = run_zembo(folder, {"e2e_long_loop"}, input);
+        EXPECT_EQ(session.exit_status, 0);
+        const unsigned loops = count / 32, rest = count % 32;
+        const unsigned increments = loops * 30 + std::min(rest, 30u);
+        expect_statistics(folder.path / "debug.txt",
+                          {{0x40, increments}, {0x39, loops + (rest > 30 ? 1 : 0)}, {0x74, loops}});
+        // The listing after the count: its current line, and AX counting the INCs.
+        const std::string prompt = "Nombre d'instructions : ";
+        const std::string after = session.output.substr(session.output.find(prompt) + prompt.size());
+        char expected[32];
+        std::snprintf(expected, sizeof expected, ">1586:%04X", rest <= 30 ? 0x0100 + rest : 0x0120);
+        EXPECT_EQ(after.substr(0, 10), expected);
+        std::snprintf(expected, sizeof expected, "\nAX=%04X ", increments);
+        EXPECT_NE(after.find(expected), std::string::npos);
     }
 }
 
