@@ -1,5 +1,6 @@
 #include "frontend/run_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frontend/console.h"

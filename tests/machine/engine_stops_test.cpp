@@ -145,6 +145,25 @@ TEST_F(EngineStopsTest, TheBlockCutShortByAWatchRunsWholeAgainAfterwards)
     EXPECT_GT(cpu.AX, 0x1234);
 }
 
+// The watched byte is code of the running block: the store retires the block and stops
+// the run, and the code that runs next is the new one.
+TEST_F(EngineStopsTest, AWatchedByteOfTheRunningCodeStopsAndTheNewCodeRuns)
+{
+    // 0100 MOV AL,90; 0102 MOV [010A],AL; 0106 INC AX x4; 010A INC AX, which becomes NOP;
+    // 010B CMP AX,AX; 010D JZ 0100.
+    place_bytes({0xB0, 0x90, 0x88, 0x06, 0x0A, 0x01, 0x40, 0x40, 0x40, 0x40, 0x40, 0x39, 0xC0, 0x74, 0xF1});
+    add_watch({0x15960 + 0x0A, 1});
+    EXPECT_EQ(run_from_here(), 2u);
+    EXPECT_EQ(engine_stop, EngineStop::watch);
+    EXPECT_EQ(cpu.IP, 0x0106);
+    ASSERT_EQ(watch_hits().size(), 1u);
+    EXPECT_EQ(watch_hits()[0].old_value, 0x40);
+    EXPECT_EQ(watch_hits()[0].new_value, 0x90);
+    EXPECT_EQ(run_from_here(1), 7u) << "one block: INC x4, NOP, CMP, JZ";
+    EXPECT_EQ(cpu.AX, 0x0094);
+    EXPECT_EQ(cpu.IP, 0x0100);
+}
+
 TEST_F(EngineStopsTest, TheTrailKeepsOnlyTheLast32)
 {
     place_bytes(increments);
