@@ -19,10 +19,6 @@
 
 namespace {
 
-// The longest decoded block: a "count" runs blocks while more than this many
-// instructions remain, then single instructions, so that it ends exactly.
-constexpr std::uint32_t LONGEST_BLOCK = 32;
-
 void execute_one_instruction()
 {
     const std::uint8_t opcode = current_opcode();
@@ -97,9 +93,11 @@ RunStop run_steps(const RunRequest& request)
     for (;;) {
         if (request.kind != RunKind::count) {
             run_engine(budget);
-        } else if (remaining > LONGEST_BLOCK) {
+        } else if (remaining > MAX_BLOCK_INSTRUCTIONS) {
+            // A "count" runs whole blocks while they cannot overshoot, then single
+            // instructions, so that it ends exactly.
             const std::uint64_t before = instructions_run();
-            run_engine(std::min<std::int64_t>(budget, remaining - (LONGEST_BLOCK - 1)));
+            run_engine(std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
             remaining -= static_cast<std::uint32_t>(instructions_run() - before);
         } else if (!first && at_breakpoint()) {
             engine_stop = EngineStop::breakpoint;

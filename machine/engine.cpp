@@ -12,8 +12,6 @@
 
 namespace {
 
-// Long enough for an intro's inner loop, short enough that a hotkey is seen soon.
-constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
 // Past this many blocks the cache is dropped and decoding starts afresh.
 constexpr std::size_t MAX_LIVE_BLOCKS = 16384;
 
