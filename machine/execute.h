@@ -13,9 +13,10 @@ constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
 void execute_instruction(std::uint8_t opcode);
 
 // Runs the guest from CS:IP through decoded blocks until at least `budget` instructions
-// have run (whole blocks: at most MAX_BLOCK_INSTRUCTIONS - 1 more), or the run stops (RET, an unknown opcode, a zero divisor),
-// or the next instruction is at the run's stop IP. The register file is exact on return;
-// the counts are exact after sync_engine_counts.
+// have run (whole blocks: at most MAX_BLOCK_INSTRUCTIONS - 1 more), or the run stops
+// (RET, an unknown opcode, a zero divisor, a breakpoint, a watched byte changed), or the
+// next instruction is at the run's stop IP. The register file is exact on return; the
+// counts are exact after sync_engine_counts.
 void run_engine(std::int64_t budget);
 
 // Folds the executions of decoded blocks into instruction_count and opcode_counts.
