@@ -115,20 +115,21 @@ void watched_byte_stored(std::uint32_t linear, std::uint8_t value)
     if (old_value == value)
         return;
     watched_values[linear] = value;
-    // A second store to the byte in the same instruction keeps the first old value.
+    // A second store to the byte in the same instruction keeps the first old value; one
+    // that puts that value back leaves nothing to report.
     const auto same = std::find_if(hits.begin(), hits.end(), [&](const WatchHit& h) { return h.linear == linear; });
-    if (same != hits.end())
+    if (same == hits.end())
+        hits.push_back({linear, old_value, value, {}});
+    else if (same->old_value != value)
         same->new_value = value;
     else
-        hits.push_back({linear, old_value, value, {}});
-    engine_stop = EngineStop::watch;
+        hits.erase(same);
+    engine_stop = hits.empty() ? EngineStop::none : EngineStop::watch;
     cut_running_block();
 }
 
 void engine_entered(Block* first)
 {
-    std::fill(std::begin(block_trail.blocks), std::end(block_trail.blocks), nullptr);
-    block_trail_cursor = block_trail.blocks;
     first_block = first;
 }
 
@@ -155,7 +156,10 @@ void engine_left(const Block& left, std::uint32_t ran)
             hit.by = by;
     }
     mend_cut_blocks();
+    // Outside the engine no block runs, and the ones named may be freed.
     first_block = nullptr;
+    std::fill(std::begin(block_trail.blocks), std::end(block_trail.blocks), nullptr);
+    block_trail_cursor = block_trail.blocks;
 }
 
 std::vector<GuestIp> last_executed()

@@ -37,9 +37,9 @@ void follow_link_slowly(ZEMBO_OP_PARAMS);
 // instruction, unless it is the one the run starts on.
 void stop_at_breakpoint(ZEMBO_OP_PARAMS);
 
-// The blocks that ran to their end last, for the debugger's "last". The ring is filled
-// with nulls at each entry into the engine and its entries are turned into instruction
-// addresses when the engine leaves, while every block they name is still alive. Noting
+// The blocks that ran to their end last, for the debugger's "last". When the engine
+// leaves, the entries are turned into instruction addresses while every block they name
+// is still alive, and the ring is filled with nulls again. Noting
 // a block is one store and a step of the cursor: the ring is the first half of a
 // 512-byte-aligned area, so the step wraps by clearing one bit.
 constexpr unsigned BLOCK_TRAIL_LENGTH = 32;

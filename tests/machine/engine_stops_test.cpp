@@ -129,6 +129,24 @@ TEST_F(EngineStopsTest, AStoreOfTheValueAlreadyThereDoesNotStop)
     EXPECT_TRUE(watch_hits().empty());
 }
 
+// Within one instruction (a REP string instruction of the extended machine may store a
+// byte more than once) each byte is reported once, from its first value to its last.
+TEST_F(EngineStopsTest, StoresToOneByteInOneInstructionMakeOneHit)
+{
+    guest_memory[STORED] = 0x11;
+    add_watch({STORED, 1});
+    mark_watched_bytes();
+    watched_byte_stored(STORED, 0x22);
+    watched_byte_stored(STORED, 0x33);
+    ASSERT_EQ(watch_hits().size(), 1u);
+    EXPECT_EQ(watch_hits()[0].old_value, 0x11);
+    EXPECT_EQ(watch_hits()[0].new_value, 0x33);
+    EXPECT_EQ(engine_stop, EngineStop::watch);
+    watched_byte_stored(STORED, 0x11);
+    EXPECT_TRUE(watch_hits().empty()) << "the byte is back to its value";
+    EXPECT_EQ(engine_stop, EngineStop::none);
+}
+
 TEST_F(EngineStopsTest, TheBlockCutShortByAWatchRunsWholeAgainAfterwards)
 {
     place_bytes(word_stores);
