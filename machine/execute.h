@@ -4,14 +4,19 @@
 
 #include <cstdint>
 
+// The most instructions a decoded block holds: long enough for an intro's inner loop,
+// short enough that a hotkey is seen soon.
+constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
+
 // Executes the one instruction whose opcode the caller read at CS:IP (IP still on it),
 // decoded afresh from guest memory, with the register file in and out. The caller counts it.
 void execute_instruction(std::uint8_t opcode);
 
-// Runs the guest from CS:IP through decoded blocks until about `budget` instructions
-// have run (whole blocks), or the run stops (RET, an unknown opcode, a zero divisor),
-// or the next instruction is at the run's stop IP. The register file is exact on return;
-// the counts are exact after sync_engine_counts.
+// Runs the guest from CS:IP through decoded blocks until at least `budget` instructions
+// have run (whole blocks: at most MAX_BLOCK_INSTRUCTIONS - 1 more), or the run stops
+// (RET, an unknown opcode, a zero divisor, a breakpoint, a watched byte changed), or the
+// next instruction is at the run's stop IP. The register file is exact on return; the
+// counts are exact after sync_engine_counts.
 void run_engine(std::int64_t budget);
 
 struct Op;
