@@ -6,9 +6,10 @@
 #include "frontend/debug_point_commands.h"
 #include "frontend/disasm/listing.h"
 #include "frontend/help_texts.h"
+#include "frontend/host_events.h"
 #include "frontend/register_table.h"
+#include "frontend/run_commands.h"
 #include "platform/run_flags.h"
-#include "frontend/run_loop.h"
 #include "machine/run_stats.h"
 #include "frontend/shutdown.h"
 #include "machine/execute.h"
@@ -38,17 +39,16 @@ void jump()
 
 void go()
 {
-    start_free_run();
+    request_run({RunKind::free});
     command_buffer.clear();
 }
 
 void run_to_address()
 {
-    free_run = 0;
     std::fputs(NEW_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, run_target);
     discard_rest_of_line();
-    start_run_to_target();
+    request_run({RunKind::to_target});
 }
 
 void toggle_messages()
@@ -99,15 +99,6 @@ void quit()
     end_sequence();
 }
 
-void trace()
-{
-    if (stop_request)
-        end_sequence();
-    const std::uint8_t opcode = current_opcode();
-    execute_instruction(opcode);
-    ++instruction_count;
-    ++opcode_counts[opcode];
-}
 
 // The name and the value may be typed on one line, like the address and value of "e".
 void set_register()
@@ -152,7 +143,7 @@ const Command commands[] = {
     {"d", "display", display_memory},
     {"h", "help", help},
     {"q", "quit", quit},
-    {"t", "trace", trace},
+    {"t", "trace", trace_command},
     {"x", "set", set_register},
     {"b", "break", toggle_breakpoint_command},
     {"bl", nullptr, list_breakpoints_command},
@@ -160,6 +151,9 @@ const Command commands[] = {
     {"w", "watch", add_watch_command},
     {"wl", nullptr, list_watches_command},
     {"wc", nullptr, clear_watches_command},
+    {"p", "proceed", proceed_command},
+    {"c", "count", count_command},
+    {"l", "last", last_command},
 };
 
 }  // namespace
@@ -217,7 +211,7 @@ void carry_out_command(const std::string& line)
     }
 }
 
-void console_step()
+std::optional<RunRequest> console_step()
 {
     show_host_state(HostState::debugger);
     current_length = list_instructions();
@@ -227,4 +221,5 @@ void console_step()
     carry_out_command(command_buffer);
     // The window beside the terminal shows what the command changed.
     host_backend().present_frame();
+    return take_run_request();
 }

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "frontend/run_request.h"
 
 inline std::string command_buffer;       // the last command line, without its line end
 inline std::uint8_t current_length = 0;  // length of the instruction at CS:IP
 inline std::uint16_t memory_offset = 0;  // the DS offset of "e" and "d", kept between them
 
-void console_step();
+// The run the command asked for, if it asked for one; the main loop starts it.
+std::optional<RunRequest> console_step();
 
 // The two register lines under the listing.
 void print_registers();

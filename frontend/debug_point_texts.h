@@ -26,6 +26,6 @@ std::string watch_list_text(std::uint16_t data_segment);
 std::string watch_stop_message(std::uint32_t linear, std::uint8_t old_value, std::uint8_t new_value,
                                std::uint16_t cs, std::uint16_t ip);
 
-// The run engine prints this when a watched byte is written, once per byte.
+// The console prints this for each byte a watch stop reports, once per byte.
 void print_watch_stop(std::uint32_t linear, std::uint8_t old_value, std::uint8_t new_value,
                       std::uint16_t cs, std::uint16_t ip);

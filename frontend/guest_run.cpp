@@ -8,6 +8,8 @@
 #include "frontend/program_values.h"
 #include "frontend/shutdown.h"
 #include "machine/cpu_state.h"
+#include "machine/debug_points.h"
+#include "machine/engine_stops.h"
 #include "machine/execute.h"
 #include "machine/machine_kind.h"
 #include "machine/memory.h"
@@ -38,6 +40,14 @@ bool paced() { return cycles_per_ms != 0 && batch_instructions == 0; }
 // counts it; returns how many ran (a REP instruction's iterations add theirs).
 std::int64_t step_one(std::int64_t n)
 {
+    // The engine stops before a breakpoint; so does a single step.
+    if (!breakpoints().empty()) {
+        const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
+        if (here != passing_breakpoint && is_breakpoint(here)) {
+            engine_stop = EngineStop::breakpoint;
+            return 0;
+        }
+    }
     run_start_count = guest_instructions;
     run_start_budget = 0;
     step_iteration_limit = static_cast<std::uint64_t>(n);
@@ -135,7 +145,7 @@ void begin_guest_run()
     pace_origin_count = guest_instructions;
 }
 
-void run_guest(std::int64_t budget)
+void run_guest_for(std::int64_t budget)
 {
     if (batch_instructions != 0 && guest_instructions >= batch_instructions)
         end_sequence();

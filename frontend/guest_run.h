@@ -22,4 +22,4 @@ void begin_guest_run();
 // The run loop's call in place of run_engine(budget): one stretch of the guest of at most
 // budget instructions, which may end early (an interrupt taken, a timed event due, the
 // run stopped). As run_engine, it leaves in engine_budget what is left of budget.
-void run_guest(std::int64_t budget);
+void run_guest_for(std::int64_t budget);

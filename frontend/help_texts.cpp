@@ -43,6 +43,9 @@ constexpr const char* added_command_lines[] = {
     "w(atch)   : surveille les ecritures en memoire\n",
     "wl        : liste les surveillances\n",
     "wc        : efface les surveillances\n",
+    "p(roceed) : execute l'instruction, un appel ou une boucle en entier\n",
+    "c(ount)   : execute un nombre precis d'instructions\n",
+    "l(ast)    : affiche les dernieres instructions executees\n",
 };
 
 template <std::size_t N>

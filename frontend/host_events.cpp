@@ -1,8 +1,6 @@
 #include "frontend/host_events.h"
 
-#include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
-#include "frontend/run_loop.h"
 #include "machine/run_stats.h"
 #include "frontend/shutdown.h"
 #include "platform/backend.h"
@@ -15,38 +13,18 @@ namespace {
 constexpr std::uint64_t VGA_FRAMES_PER_SECOND = 70;
 constexpr int PAUSE_WAIT_MS = 10;
 
-std::uint32_t last_service_ms = 0;
 std::uint32_t run_clock_origin_ms = 0;
 std::uint64_t frame_periods_passed = 0;
 std::uint32_t periods_since_drawn = 0;
-// Set when the keys may have changed since the last poll found nothing to do.
-bool hotkeys_armed = false;
+HostState shown_state = HostState::debugger;
 
 }  // namespace
-
-void attend_to_host()
-{
-    instructions_until_attention = INSTRUCTIONS_PER_CLOCK_READING;
-    if (!hotkeys_armed) {
-        const std::uint32_t now = clock_ms();
-        if (now == last_service_ms)
-            return;
-        last_service_ms = now;
-        if (!service_host_events())
-            return;  // stopped by Ctrl+C: no hotkey acts after that
-    }
-    hotkeys_armed = poll_hotkeys();
-    if (hotkeys_armed)
-        instructions_until_attention = 1;
-}
 
 void start_run_clock(std::uint32_t now_ms)
 {
     run_clock_origin_ms = now_ms;
     frame_periods_passed = 0;
     periods_since_drawn = 0;
-    hotkeys_armed = true;
-    instructions_until_attention = 1;
 }
 
 bool present_frame_when_due(std::uint32_t now_ms)
@@ -67,7 +45,7 @@ bool present_frame_when_due(std::uint32_t now_ms)
     return true;
 }
 
-bool service_host_events()
+HostEvents service_host_events()
 {
     host_backend().poll_events();
     deliver_queued_scan_codes();
@@ -76,10 +54,9 @@ bool service_host_events()
         end_sequence();
     if (interrupt_requested) {
         interrupt_requested = 0;
-        stop_run_to_console();
-        return false;
+        return HostEvents::interrupted;
     }
-    return true;
+    return HostEvents::go_on;
 }
 
 void wait_for_host_events()
@@ -87,4 +64,12 @@ void wait_for_host_events()
     host_backend().wait_events(PAUSE_WAIT_MS);
     host_backend().poll_events();
     deliver_queued_scan_codes();
+}
+
+void show_host_state(HostState state)
+{
+    if (state == shown_state)
+        return;
+    shown_state = state;
+    host_backend().set_state(state);
 }

@@ -3,7 +3,6 @@
 #include "frontend/file_names.h"
 #include "frontend/host_events.h"
 #include "frontend/program_values.h"
-#include "frontend/run_loop.h"
 #include "host/video/screenshot.h"
 #include "machine/cpu_state.h"
 #include "machine/machine_kind.h"
@@ -41,7 +40,7 @@ void reset_guest()
 // clears the latch at a release made while P is up. The waits read key_down and the
 // latch afresh on every pass; Ctrl+C and the close button leave the pause to be
 // handled at once.
-void pause_guest()
+HotkeyResult pause_guest()
 {
     show_host_state(HostState::paused);
     while (key_down[KEY_P] && !end_asked())
@@ -51,8 +50,9 @@ void pause_guest()
         wait_for_host_events();
     set_latch(pause_latch);
     show_host_state(HostState::running);
-    if (end_asked())
-        service_host_events();
+    if (end_asked() && service_host_events() == HostEvents::interrupted)
+        return HotkeyResult::interrupted;
+    return HotkeyResult::acted;
 }
 
 void take_screenshot()
@@ -76,10 +76,6 @@ void save_guest_snapshot()
     set_latch(save_latch);
 }
 
-// The latch first: F12 is still held when the handler goes, so its release is not seen
-// and the first F12 press of the next free run does nothing.
-void break_to_console()
-{
-    set_latch(break_latch);
-    stop_run_to_console();
-}
+// The latch is set before the run loop takes the handler out: F12 is still held then, so
+// its release is not seen and the first F12 press of the next free run does nothing.
+void break_to_console() { set_latch(break_latch); }

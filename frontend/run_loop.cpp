@@ -1,31 +1,26 @@
 #include "frontend/run_loop.h"
 
-#include "frontend/console.h"
+#include <algorithm>
+
 #include "frontend/guest_run.h"
-#include "frontend/program_values.h"
 #include "frontend/host_events.h"
-#include "platform/run_flags.h"
-#include "machine/run_stats.h"
+#include "frontend/keyboard_capture.h"
+#include "frontend/run_attention.h"
 #include "frontend/shutdown.h"
 #include "frontend/text_screen.h"
-#include "host/input/keyboard_handler.h"
+#include "machine/debug_points.h"
+#include "machine/engine_stops.h"
 #include "machine/execute.h"
 #include "machine/memory.h"
 #include "machine/op_handlers.h"
+#include "machine/run_stats.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/run_flags.h"
 
 namespace {
 
-HostState shown_state = HostState::debugger;
-
-// free_run changes only at the console, so each kind of run has its own loop. The engine
-// runs whole decoded blocks until its budget of instructions is spent (then the hotkeys
-// and the host's events are attended to, see host_events.h) or the run stops; then the
-// stop checks, as after every instruction. An unknown instruction has cleared
-// run_active by then.
-// A run that starts with the end already asked for (a RET traced at the console) runs
-// one instruction, as every instruction is followed by the stop checks.
-void run_single_instruction()
+void execute_one_instruction()
 {
     const std::uint8_t opcode = current_opcode();
     execute_instruction(opcode);
@@ -33,88 +28,127 @@ void run_single_instruction()
     ++opcode_counts[opcode];
 }
 
-template <bool ToTarget>
-void run_steps()
+std::uint64_t instructions_run()
 {
-    if (stop_request) {
-        run_single_instruction();
-        end_sequence();
+    sync_engine_counts();
+    return instruction_count;
+}
+
+// The instruction at CS:IP is on a breakpoint (single instructions are not split out of
+// blocks, so this is asked before each one).
+bool at_breakpoint() { return !breakpoints().empty() && is_breakpoint(linear_address(cpu.CS, cpu.IP)); }
+
+void begin_run(const RunRequest& request)
+{
+    free_run = request.kind == RunKind::free ? 1 : 0;
+    if (free_run) {
+        install_keyboard_handler_once();
+        messages_on = 0;
     }
+    // Memory may have changed at the console, and a run to an offset splits blocks there.
+    forget_decoded_code();
+    begin_guest_run();
+    if (request.kind == RunKind::to_target)
+        set_engine_stop_ip(run_target);
+    else if (request.kind == RunKind::proceed)
+        set_engine_stop_ip(request.goal.ip);
+    else
+        set_engine_stop_ip(NO_STOP_IP);
+    mark_watched_bytes();
+    clear_engine_stop();
+    const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
+    passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
+    run_active = 1;
+    show_host_state(HostState::running);
+    start_run_attention(clock_ms());
+}
+
+bool goal_reached(const RunRequest& request, std::uint32_t remaining)
+{
+    switch (request.kind) {
+    case RunKind::to_target: return cpu.IP == run_target;
+    case RunKind::count: return remaining == 0;
+    case RunKind::proceed: return proceed_goal_reached(request.goal, cpu.CS, cpu.IP, cpu.SP);
+    case RunKind::free: return false;
+    }
+    return false;
+}
+
+RunStop stop_at_goal(RunKind kind)
+{
+    switch (kind) {
+    case RunKind::count: return RunStop::count_done;
+    case RunKind::proceed: return RunStop::proceed_done;
+    default: return RunStop::target_reached;
+    }
+}
+
+// The engine runs whole decoded blocks until its budget of instructions is spent (then
+// the hotkeys and the host's events are attended to, see run_attention.h) or the run
+// stops; then the stop checks, as after every instruction. An unknown instruction has
+// cleared run_active by then.
+RunStop run_steps(const RunRequest& request)
+{
+    std::uint32_t remaining = request.count;
+    bool first = true;
     std::int64_t budget = instructions_until_attention;
     for (;;) {
-        run_guest(budget);
+        if (request.kind != RunKind::count) {
+            run_guest_for(budget);
+        } else if (remaining > MAX_BLOCK_INSTRUCTIONS) {
+            // A "count" runs whole blocks while they cannot overshoot, then single
+            // instructions, so that it ends exactly.
+            const std::uint64_t before = instructions_run();
+            run_engine(std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
+            remaining -= static_cast<std::uint32_t>(instructions_run() - before);
+        } else if (!first && at_breakpoint()) {
+            engine_stop = EngineStop::breakpoint;
+        } else {
+            execute_one_instruction();
+            --remaining;
+            engine_budget = 0;  // attended to after each single instruction
+        }
+        first = false;
+        passing_breakpoint = NO_LINEAR;
+        Attention attention = Attention::go_on;
         if (engine_budget <= 0)
-            attend_to_host();
+            attention = attend_to_host();
         if (stop_request)
             end_sequence();
-        if constexpr (ToTarget) {
-            if (cpu.IP == run_target) {
-                run_active = 0;
-                messages_on = 1;
-                switch_to_text_mode();
-            }
+        if (attention != Attention::go_on) {
+            stop_run_to_console();
+            return attention == Attention::break_key ? RunStop::break_key : RunStop::interrupted;
+        }
+        const bool at_goal = goal_reached(request, remaining);
+        if (at_goal)
+            stop_run_to_console();
+        if (engine_stop == EngineStop::breakpoint || engine_stop == EngineStop::watch) {
+            stop_run_to_console();
+            return engine_stop == EngineStop::breakpoint ? RunStop::breakpoint : RunStop::watch;
         }
         if (!run_active)
-            return;
+            return at_goal ? stop_at_goal(request.kind) : RunStop::instruction_stop;
         budget = engine_budget > 0 ? engine_budget : instructions_until_attention;
     }
 }
 
-void begin_run(std::uint32_t stop_ip)
-{
-    // Memory may have changed at the console, and a run to an offset splits blocks there.
-    forget_decoded_code();
-    begin_guest_run();
-    set_engine_stop_ip(stop_ip);
-    run_active = 1;
-    show_host_state(HostState::running);
-    start_run_clock(clock_ms());
-}
-
 }  // namespace
 
-void main_loop()
+RunStop run_guest(const RunRequest& request)
 {
-    for (;;) {
-        if (run_active) {
-            if (free_run)
-                run_steps<false>();
-            else
-                run_steps<true>();
-        }
-        // A batch run has no console: a stop ends it.
-        if (batch_instructions != 0)
-            end_sequence();
-        // A free run stopped by an unknown instruction still has the handler in.
-        if (keyboard_handler_installed)
-            remove_keyboard_handler();
-        sync_engine_counts();
-        console_step();
+    begin_run(request);
+    // A run that starts with the end already asked for (a RET traced at the console) runs
+    // one instruction, as every instruction is followed by the stop checks.
+    if (stop_request) {
+        execute_one_instruction();
+        end_sequence();
     }
-}
-
-void start_free_run()
-{
-    if (!keyboard_handler_installed) {
-        install_keyboard_handler();
-        keyboard_handler_installed = 1;
-        host_backend().capture_keys(true);
-    }
-    free_run = 1;
-    messages_on = 0;
-    begin_run(NO_STOP_IP);
-}
-
-void start_run_to_target()
-{
-    begin_run(run_target);
-}
-
-void remove_keyboard_handler()
-{
-    restore_keyboard_handler();
-    keyboard_handler_installed = 0;
-    host_backend().capture_keys(false);
+    const RunStop stop = run_steps(request);
+    // A free run stopped by an unknown instruction still has the handler in.
+    if (keyboard_handler_installed)
+        remove_keyboard_handler();
+    sync_engine_counts();
+    return stop;
 }
 
 void stop_run_to_console()
@@ -124,12 +158,4 @@ void stop_run_to_console()
     switch_to_text_mode();
     messages_on = 1;
     run_active = 0;
-}
-
-void show_host_state(HostState state)
-{
-    if (state == shown_state)
-        return;
-    shown_state = state;
-    host_backend().set_state(state);
 }

@@ -1,27 +1,15 @@
-// The main loop: run steps while a run is active, console steps otherwise.
+// The runs the console asks for: run steps until the run stops, and why it stopped.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "frontend/run_request.h"
 
-// The offset at which a "run" stops; only IP is compared, not CS.
-inline std::uint16_t run_target = 0;
+// Runs the guest from CS:IP as asked and returns why the run came back to the console;
+// the ends of the program (a guest RET, Escape, the close button) go to the end
+// sequence from here. The keyboard handler is out again on return.
+RunStop run_guest(const RunRequest& request);
 
-// Never returns: the program ends through the end sequence.
-[[noreturn]] void main_loop();
-
-// "go": the keyboard handler goes in (once) and a free run begins at CS:IP.
-void start_free_run();
-
-// "run": a run to run_target begins at CS:IP, without the keyboard handler.
-void start_run_to_target();
-
-// Gives the system's keyboard handler back, and the keys to the terminal.
-void remove_keyboard_handler();
-
-// F12 and Ctrl+C: the handler out if it is in, text mode, back to the console.
+// F12, Ctrl+C and every other stop back to the console: the handler out if it is in,
+// text mode, messages on, run_active 0.
 void stop_run_to_console();
-
-// The window title's state; the backend hears only of changes.
-void show_host_state(HostState state);

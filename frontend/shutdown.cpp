@@ -8,7 +8,7 @@
 #include "frontend/dos_call_report.h"
 #include "frontend/program_values.h"
 #include "platform/run_flags.h"
-#include "frontend/run_loop.h"
+#include "frontend/keyboard_capture.h"
 #include "machine/execute.h"
 #include "machine/run_stats.h"
 #include "frontend/statistics_file.h"

@@ -12,7 +12,9 @@
 #include "frontend/help_texts.h"
 #include "frontend/joystick.h"
 #include "frontend/program_values.h"
+#include "frontend/main_loop.h"
 #include "frontend/run_loop.h"
+#include "frontend/run_request.h"
 #include "machine/run_stats.h"
 #include "frontend/shutdown.h"
 #include "frontend/statistics_file.h"
@@ -124,9 +126,11 @@ void wait_for_enter()
         cpu.CX = static_cast<std::uint16_t>(program_size);
     }
     command_buffer.clear();
-    // A batch run goes at once, as "go" would.
-    if (batch_instructions != 0)
-        start_free_run();
+    // A batch run goes at once, as "go" would, and has no console to come back to.
+    if (batch_instructions != 0) {
+        run_guest(RunRequest{});
+        end_sequence();
+    }
     main_loop();
 }
 

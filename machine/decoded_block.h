@@ -63,5 +63,8 @@ struct Block {
     std::uint64_t executions = 0;     // runs to its end not yet folded into the counts
     bool retired = false;
     bool counted = true;  // false for a single step's block: its caller counts
+    // A block that starts on a breakpoint: its first instruction's own handler, run when
+    // the breakpoint lets the run through.
+    Handler first_handler = nullptr;
     std::vector<Op> ops;
 };

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "machine/debug_points.h"
+#include "machine/engine_stops.h"
 #include "machine/execute.h"
 #include "machine/extended_state.h"
 #include "machine/instruction_decoder.h"
@@ -68,10 +70,12 @@ void fold_counts(Block& b)
     b.executions = 0;
 }
 
-// The instructions of a block before index `end` ran, the rest did not. They are taken
-// from the budget too, so that every instruction the engine runs spends one unit of it.
+// The instructions of a block before index `end` ran, the rest did not; the engine leaves.
+// They are taken from the budget too, so that every instruction the engine runs spends
+// one unit of it.
 void count_first(const Block& b, std::uint32_t end)
 {
+    engine_left(b, end);
     if (!b.counted)
         return;
     end = std::min(end, b.instruction_count);
@@ -107,8 +111,16 @@ void release_retired_blocks()
     retired_blocks.clear();
 }
 
+// The generation of breakpoints and watches the decoded blocks were split for.
+std::uint64_t decoded_debug_points = 0;
+
+bool starts_breakpoint(std::uint16_t cs, std::uint16_t ip)
+{
+    return !breakpoints().empty() && is_breakpoint(linear_address(cs, ip));
+}
+
 // Decodes instructions from CS:IP until one ends the block, the length limit, the run's
-// stop IP, or the end of the segment.
+// stop IP, a breakpoint, or the end of the segment.
 std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
 {
     auto b = std::make_unique<Block>();
@@ -119,7 +131,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     DecodeCursor c{cs, ip};
     std::uint32_t span = 0;
     for (unsigned n = 0; n < MAX_BLOCK_INSTRUCTIONS; ++n) {
-        if (n > 0 && c.pos == engine_stop_ip)
+        if (n > 0 && (c.pos == engine_stop_ip || starts_breakpoint(cs, c.pos)))
             break;
         Op op{};
         op.block = b.get();
@@ -142,6 +154,10 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     end.index = static_cast<std::uint8_t>(b->ops.size());
     b->ops.push_back(end);
     b->ops.shrink_to_fit();  // most blocks are short: the room reserved for 32 would stay resident
+    if (starts_breakpoint(cs, ip)) {
+        b->first_handler = b->ops[0].fn;
+        b->ops[0].fn = stop_at_breakpoint;
+    }
     return b;
 }
 
@@ -165,6 +181,8 @@ void store_byte_noticed(std::uint32_t a, Byte value, std::uint8_t attributes)
         display_buffer[a - VGA_WINDOW_BASE] = value;
     if ((attributes & attribute::CODE) != 0)
         code_was_written(a);
+    if ((attributes & attribute::WATCH) != 0)
+        watched_byte_stored(a, value);
 }
 
 void code_was_written(std::uint32_t linear)
@@ -219,6 +237,7 @@ void follow_transfer(ZEMBO_OP_PARAMS)
     }
     engine_budget = budget;
     ++done->executions;
+    note_block_done(done);
     const Op* next = find_or_decode(cpu.CS, ip)->ops.data();
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
@@ -240,18 +259,36 @@ void follow_link_slowly(ZEMBO_OP_PARAMS)
         const_cast<Op*>(op)->link = next;
     }
     ++done->executions;
+    note_block_done(done);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
+}
+
+void stop_at_breakpoint(ZEMBO_OP_PARAMS)
+{
+    const Block& b = *op->block;
+    if (b.linear == passing_breakpoint) {
+        passing_breakpoint = NO_LINEAR;
+        ZEMBO_MUSTTAIL return b.first_handler(op, lo, hi, res, cc, cf);
+    }
+    engine_stop = EngineStop::breakpoint;
+    ZEMBO_MUSTTAIL return leave_before(op, lo, hi, res, cc, cf);
 }
 
 void run_engine(std::int64_t budget)
 {
     release_retired_blocks();
+    if (decoded_debug_points != debug_points_generation) {
+        mark_watched_bytes();
+        forget_decoded_code();
+        decoded_debug_points = debug_points_generation;
+    }
     if (live_blocks.size() > MAX_LIVE_BLOCKS)
         forget_decoded_code();
     Block* b = find_or_decode(cpu.CS, cpu.IP);
     engine_budget = budget;
     const Live s = machine_live_from(cpu);
     const Op* first = b->ops.data();
+    engine_entered(b);
     first->fn(first, ZEMBO_LIVE_ARGS(s));
 }
 
@@ -276,6 +313,7 @@ void execute_instruction(std::uint8_t)
     const std::int64_t kept_budget = engine_budget;
     engine_budget = 0;  // no link is followed: the end leaves at once
     const Live s = machine_live_from(cpu);
+    engine_entered(&step);
     op.fn(&op, ZEMBO_LIVE_ARGS(s));
     engine_budget = kept_budget;
 }
@@ -300,6 +338,7 @@ void sync_engine_counts()
 
 void forget_decoded_code()
 {
+    take_watched_values();
     sync_engine_counts();
     for (const auto& b : live_blocks)
         mark_code(*b, false);

@@ -4,20 +4,21 @@
 
 #include <cstdint>
 
+// The most instructions a decoded block holds: long enough for an intro's inner loop,
+// short enough that a hotkey is seen soon.
+constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
+
 // Executes the one instruction whose opcode the caller read at CS:IP (IP still on it),
 // decoded afresh from guest memory, with the register file in and out. The caller counts it.
 void execute_instruction(std::uint8_t opcode);
 
-// The longest block: long enough for an intro's inner loop, short enough that a hotkey
-// is seen soon. A run of whole blocks passes its budget by at most one block less one
-// instruction (and by a REP instruction's iterations).
-constexpr unsigned MAX_BLOCK_INSTRUCTIONS = 32;
-
-// Runs the guest from CS:IP through decoded blocks until about `budget` instructions
-// have run (whole blocks), or the run stops (RET, an unknown opcode, a zero divisor),
-// or the next instruction is at the run's stop IP. The register file is exact on return;
-// the counts are exact after sync_engine_counts. Every instruction run spends one unit
-// of engine_budget (each REP iteration too): budget - engine_budget is how many ran.
+// Runs the guest from CS:IP through decoded blocks until at least `budget` instructions
+// have run (whole blocks: at most MAX_BLOCK_INSTRUCTIONS - 1 more, and a REP's iterations
+// only up to the budget), or the run stops (RET, an unknown opcode, a zero divisor, a
+// breakpoint, a watched byte changed), or the next instruction is at the run's stop IP.
+// The register file is exact on return; the counts are exact after sync_engine_counts.
+// Every instruction run spends one unit of engine_budget (each REP iteration too):
+// budget - engine_budget is how many ran.
 void run_engine(std::int64_t budget);
 
 struct Op;

@@ -41,6 +41,29 @@ void leave_to_target_op(ZEMBO_OP_PARAMS);
 void follow_link_slowly(ZEMBO_OP_PARAMS);
 // The block at transfer_target in CS, looked up (and decoded when new) as the run goes.
 void follow_transfer(ZEMBO_OP_PARAMS);
+// The first operation of a block that starts on a breakpoint: the run leaves before the
+// instruction, unless it is the one the run starts on.
+void stop_at_breakpoint(ZEMBO_OP_PARAMS);
+
+// The blocks that ran to their end last, for the debugger's "last". When the engine
+// leaves, the entries are turned into instruction addresses while every block they name
+// is still alive, and the ring is filled with nulls again. Noting
+// a block is one store and a step of the cursor: the ring is the first half of a
+// 512-byte-aligned area, so the step wraps by clearing one bit.
+constexpr unsigned BLOCK_TRAIL_LENGTH = 32;
+struct alignas(512) BlockTrail {
+    const Block* blocks[BLOCK_TRAIL_LENGTH];
+};
+static_assert(sizeof(const Block*) * BLOCK_TRAIL_LENGTH == 256);
+inline BlockTrail block_trail{};
+inline const Block** block_trail_cursor = block_trail.blocks;
+inline void note_block_done(const Block* done)
+{
+    const Block** cursor = block_trail_cursor;
+    *cursor = done;
+    block_trail_cursor = reinterpret_cast<const Block**>(
+        (reinterpret_cast<std::uintptr_t>(cursor) + sizeof(const Block*)) & ~std::uintptr_t{0x100});
+}
 
 template <class Instruction>
 [[gnu::flatten]] void op_fn(ZEMBO_OP_PARAMS)
@@ -76,6 +99,7 @@ template <class Instruction>
         ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
     engine_budget = budget;
     ++done->executions;
+    note_block_done(done);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 

@@ -58,10 +58,12 @@ inline Byte low_byte_register(const Live& s, unsigned shift) { return static_cas
 // ---- Memory -------------------------------------------------------------------------
 
 // One attribute byte per guest byte answers, on every store, whether anything but
-// memory must hear of it: decoded code, and the VGA window that has a display copy.
+// memory must hear of it: decoded code, the VGA window that has a display copy, and the
+// bytes the debugger watches.
 namespace attribute {
 constexpr std::uint8_t CODE = 1;
 constexpr std::uint8_t VGA = 2;
+constexpr std::uint8_t WATCH = 4;
 }  // namespace attribute
 inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
 

@@ -40,13 +40,6 @@ std::string listing_line(std::uint16_t segment, const DecodedInstruction& instru
                         instruction_text(instruction), current);
 }
 
-namespace {
-
-struct ListedLine {
-    std::string text;
-    std::uint8_t length;
-};
-
 ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current)
 {
     if (machine_kind == MachineKind::extended) {
@@ -58,8 +51,6 @@ ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current)
     const DecodedInstruction instruction = decode_instruction(segment, offset);
     return {listing_line(segment, instruction, current), instruction.length};
 }
-
-}  // namespace
 
 Listing listing_at(std::uint16_t segment, std::uint16_t offset)
 {

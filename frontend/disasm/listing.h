@@ -15,6 +15,15 @@ std::string listing_line(std::uint16_t segment, const DecodedInstruction& instru
 std::string listing_line(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* bytes,
                          std::size_t length, const std::string& text, bool current);
 
+struct ListedLine {
+    std::string text;
+    std::uint8_t length;
+};
+
+// One line of the listing for the instruction at segment:offset, in the instruction set
+// of the machine in use.
+ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current);
+
 struct Listing {
     std::string text;            // the ten lines
     std::uint8_t first_length;   // of the first instruction, the one marked current

@@ -2,6 +2,8 @@
 // (each listing cut to its current line), and the opcode counts they leave in "debug.txt".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -56,6 +58,29 @@ const GoldenSession golden_sessions[] = {
     // then DEC AX as well), and the counts are those of the bytes that ran.
     {"enter_into_code", "e2e_patch", "r\n0108\ne\n0104\n4B\nj\n0103\nx\nCX 0002\nt\nt\ne\n0103\n48\ng\nq\n",
      {{0xB9, 1}, {0x40, 4}, {0x43, 3}, {0x49, 5}, {0x75, 5}, {0x4B, 2}, {0x48, 1}, {0xF4, 1}}},
+    // A breakpoint set as 1500:0965 stops "g" before 1586:0105; the same byte reached as
+    // 1576:0205 lets "r" through first, then 1586:0108 stops it as 1576:0208.
+    {"breakpoint_two_addresses", "e2e_steps", "b\n1500:0965\ng\nx\nCS 1576\nx\nIP 0205\nb\n1586:0108\nr\n0300\nt\nq\n",
+     {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}}},
+    // Every "g" goes once round the loop and stops before the breakpoint again; "l" shows
+    // the instructions of the blocks run, none from the stop on.
+    {"breakpoint_in_loop", "e2e_loop", "b\n0102\ng\ng\ng\nl\nq\n", {{0x40, 3}, {0x90, 3}, {0x39, 2}, {0x74, 2}}},
+    // STOSW writes both watched bytes: two messages, the stop right after the STOSW.
+    {"watch_stosw", "e2e_stores", "w\n0204 2\ng\nl\nq\n", {{0xBF, 1}, {0xB8, 1}, {0xAB, 3}, {0x81, 2}, {0x75, 2}}},
+    // A traced instruction that changes a watched byte tells so; the byte then changes
+    // back under "e", which no watch sees, and the next write is compared with that.
+    {"watch_under_trace", "e2e_stores", "w\n0200 1\nt\nt\nt\ne\n0200 00\nj\n0106\nx\nDI 0200\nt\nq\n",
+     {{0xBF, 1}, {0xB8, 1}, {0xAB, 2}}},
+    // A watched byte written with the value it holds: no stop, the guest runs to its RET.
+    {"watch_same_value", "e2e_stores", "r\n010D\nw\n0200 1\ng\n",
+     {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}, {0xCD, 1}, {0x90, 1}, {0xC3, 1}}},
+    // "p" on a plain instruction is "t"; on an INT it runs to the next instruction.
+    {"proceed", "e2e_stores", "p\nr\n0111\nproceed\nq\n",
+     {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}, {0xCD, 1}}},
+    // 6 instructions end inside the loop's block, 25 (hex) more end on its JZ, across
+    // blocks; "l" then shows the last 32. Counts of 0 or unreadable are refused.
+    {"count_and_last", "e2e_loop", "c\n6\ncount\n25\nl\nc\n0\nc\nzz\nq\n",
+     {{0x40, 11}, {0x90, 11}, {0x39, 11}, {0x74, 10}}},
     // A guest RET under "g" or "r" ends the program with no return to the console.
     {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
@@ -88,6 +113,34 @@ TEST(ConsoleSession, EndOfInputEndsTheProgram)
         const Session session = run_zembo(folder, {"e2e_loop"}, input);
         EXPECT_EQ(session.exit_status, 0) << input;
         expect_statistics(folder.path / "debug.txt", {});
+    }
+}
+
+// "c" runs exactly the count it is given, whether it ends in the single instructions
+// after the blocks, at a block's end or inside one. e2e_long_loop is one block of 30
+// INC AX, CMP AX,AX and JZ back.
+TEST(ConsoleSession, CountRunsExactlyThatManyInstructions)
+{
+    for (const unsigned count : {0x1u, 0x1Fu, 0x20u, 0x21u, 0x3Eu, 0x3Fu, 0x40u, 0x41u, 0x5Du, 0x3E9u, 0x10002u}) {
+        SCOPED_TRACE(count);
+        ScratchFolder folder;
+        copy_guest(folder, "e2e_long_loop");
+        char input[32];
+        std::snprintf(input, sizeof input, "\nc\n%X\nq\n", count);
+        const Session session = run_zembo(folder, {"e2e_long_loop"}, input);
+        EXPECT_EQ(session.exit_status, 0);
+        const unsigned loops = count / 32, rest = count % 32;
+        const unsigned increments = loops * 30 + std::min(rest, 30u);
+        expect_statistics(folder.path / "debug.txt",
+                          {{0x40, increments}, {0x39, loops + (rest > 30 ? 1 : 0)}, {0x74, loops}});
+        // The listing after the count: its current line, and AX counting the INCs.
+        const std::string prompt = "Nombre d'instructions : ";
+        const std::string after = session.output.substr(session.output.find(prompt) + prompt.size());
+        char expected[32];
+        std::snprintf(expected, sizeof expected, ">1586:%04X", rest <= 30 ? 0x0100 + rest : 0x0120);
+        EXPECT_EQ(after.substr(0, 10), expected);
+        std::snprintf(expected, sizeof expected, "\nAX=%04X ", increments);
+        EXPECT_NE(after.find(expected), std::string::npos);
     }
 }
 

@@ -1,9 +1,6 @@
 // Breakpoints and write watches under "g" and "r": the run comes back to the console
 // before the instruction on a breakpoint, and after the instruction that wrote a watched
 // byte, with a line for each byte written.
-//
-// Disabled: the run engine does not look at the breakpoints and watches yet (they are
-// only set, listed and marked in the listing); enable it with that.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +26,7 @@ const DebugPointRun debug_point_runs[] = {
       ">1586:0135 51"}},
 };
 
-TEST(DebugPointRuns, DISABLED_StopTheRunAtTheConsole)
+TEST(DebugPointRuns, StopTheRunAtTheConsole)
 {
     for (const DebugPointRun& run : debug_point_runs) {
         SCOPED_TRACE(run.name);

@@ -14,6 +14,8 @@
 #include "../support/keyboard_state.h"
 #include "frontend/host_events.h"
 #include "frontend/hotkeys.h"
+#include "frontend/run_attention.h"
+#include "frontend/run_loop.h"
 #include "frontend/program_values.h"
 #include "platform/run_flags.h"
 #include "host/input/keyboard_handler.h"
@@ -77,6 +79,15 @@ protected:
         keyboard_handler_installed = 0;
         interrupt_requested = 0;
         set_host_backend(nullptr);
+    }
+
+    // The run loop stops the run when a poll asks for it.
+    static HotkeyResult poll_like_the_run_loop()
+    {
+        const HotkeyResult result = poll_hotkeys();
+        if (result == HotkeyResult::break_key || result == HotkeyResult::interrupted)
+            stop_run_to_console();
+        return result;
     }
 
     static void press(std::uint8_t key) { deliver_scan_code(key); }
@@ -198,7 +209,7 @@ TEST_F(HotkeysTest, F5SavesAndF6RestoresUnderTheGuestsName)
 TEST_F(HotkeysTest, F12ReturnsToTheConsoleAndItsNextPressIsSpent)
 {
     press(KEY_F12);
-    poll_hotkeys();
+    poll_like_the_run_loop();
     EXPECT_EQ(break_latch, 1);
     EXPECT_EQ(keyboard_handler_installed, 0);
     EXPECT_EQ(get_keyboard_vector(), &system_keyboard_handler);
@@ -214,12 +225,12 @@ TEST_F(HotkeysTest, F12ReturnsToTheConsoleAndItsNextPressIsSpent)
     keyboard_handler_installed = 1;
     run_active = 1;
     press(KEY_F12);
-    poll_hotkeys();
+    poll_like_the_run_loop();
     EXPECT_EQ(run_active, 1);
     release(KEY_F12);
     EXPECT_EQ(break_latch, 0);
     press(KEY_F12);
-    poll_hotkeys();
+    poll_like_the_run_loop();
     EXPECT_EQ(run_active, 0) << "the second press stops the run";
 }
 
@@ -227,7 +238,7 @@ TEST_F(HotkeysTest, EscapeHeldWithF12StillRequestsTheStop)
 {
     press(KEY_ESCAPE);
     press(KEY_F12);
-    poll_hotkeys();
+    poll_like_the_run_loop();
     EXPECT_EQ(run_active, 0);
     EXPECT_EQ(stop_request, 1);
 }
@@ -288,7 +299,7 @@ TEST_F(HotkeysTest, CtrlCDuringAPauseStopsTheRunLikeF12)
 {
     backend.script = {KEY_P | RELEASE};  // then the script runs out: Ctrl+C
     press(KEY_P);
-    poll_hotkeys();
+    EXPECT_EQ(poll_like_the_run_loop(), HotkeyResult::interrupted);
     EXPECT_EQ(run_active, 0);
     EXPECT_EQ(keyboard_handler_installed, 0);
     EXPECT_EQ(interrupt_requested, 0);
@@ -299,7 +310,7 @@ TEST_F(HotkeysTest, CtrlCDuringAPauseStopsTheRunLikeF12)
 // after the next instruction for as long as the last poll acted.
 TEST_F(HotkeysTest, AttentionPollsAgainWhileHotkeysAct)
 {
-    start_run_clock(0);
+    start_run_attention(0);
     mark_registers();
     press(KEY_F2);
     press(KEY_BACKSPACE);
@@ -316,7 +327,7 @@ TEST_F(HotkeysTest, AttentionPollsAgainWhileHotkeysAct)
 
 TEST_F(HotkeysTest, AttentionDeliversQueuedKeysAndPollsThem)
 {
-    start_run_clock(0);
+    start_run_attention(0);
     attend_to_host();  // nothing held
     mark_registers();
     queue_scan_code(KEY_BACKSPACE);
@@ -328,14 +339,13 @@ TEST_F(HotkeysTest, AttentionDeliversQueuedKeysAndPollsThem)
 
 TEST_F(HotkeysTest, CtrlCSeenByTheServicingStopsTheRunWithoutAHotkey)
 {
-    start_run_clock(0);
+    start_run_attention(0);
     attend_to_host();
     mark_registers();
     queue_scan_code(KEY_BACKSPACE);
     interrupt_requested = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    attend_to_host();
-    EXPECT_EQ(run_active, 0);
+    EXPECT_EQ(attend_to_host(), Attention::interrupted);
     EXPECT_EQ(interrupt_requested, 0);
     EXPECT_FALSE(registers_were_reset()) << "no hotkey acts once the run has stopped";
 }

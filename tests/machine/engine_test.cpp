@@ -11,6 +11,7 @@
 #include "frontend/host_events.h"
 #include "frontend/hotkeys.h"
 #include "frontend/program_values.h"
+#include "frontend/run_loop.h"
 #include "host/input/keyboard_handler.h"
 #include "machine/operands.h"
 #include "machine/snapshot.h"
@@ -303,13 +304,16 @@ struct OutsideStop {
 };
 
 const OutsideStop outside_stops[] = {
+    // As the run loop acts on what the poll and the servicing report.
     {"F12", [] {
          deliver_scan_code(KEY_F12);
-         poll_hotkeys();
+         if (poll_hotkeys() == HotkeyResult::break_key)
+             stop_run_to_console();
      }},
     {"Ctrl+C", [] {
          interrupt_requested = 1;
-         service_host_events();
+         if (service_host_events() == HostEvents::interrupted)
+             stop_run_to_console();
      }},
 };
 

@@ -1,0 +1,30 @@
+// What a run pays for the host: a countdown of instructions, then the servicing of host
+// events and the hotkey poll.
+//
+// Keys reach the interrupt-9 slot on this thread, between two instructions, only when
+// host events are serviced; so key_down and the latches change only there and through a
+// hotkey's own action. The hotkey poll therefore runs after each servicing and for as
+// long as the last poll acted (a second held hotkey acts after the next instruction),
+// which is exactly what polling after every instruction would do.
+#pragma once
+
+#include <cstdint>
+
+// Instructions between two readings of the clock; the events are serviced when a
+// millisecond has passed since the last servicing.
+constexpr std::uint32_t INSTRUCTIONS_PER_CLOCK_READING = 4096;
+inline std::uint32_t instructions_until_attention = 1;
+
+enum class Attention {
+    go_on,
+    break_key,    // F12 acted
+    interrupted,  // Ctrl+C, seen by the servicing or during a pause
+};
+
+// The hotkey poll if it is due, the clock reading and the servicing if it is due. A
+// Ctrl+C seen by the servicing lets no hotkey act after it.
+Attention attend_to_host();
+
+// At the start of each run: frames are counted from now_ms, and the hotkeys are polled
+// after the first instruction.
+void start_run_attention(std::uint32_t now_ms);
