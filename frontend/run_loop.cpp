@@ -99,7 +99,7 @@ RunStop run_steps(const RunRequest& request)
             // A "count" runs whole blocks while they cannot overshoot, then single
             // instructions, so that it ends exactly.
             const std::uint64_t before = instructions_run();
-            run_engine(std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
+            run_guest_for(std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
             remaining -= static_cast<std::uint32_t>(instructions_run() - before);
         } else if (!first && at_breakpoint()) {
             engine_stop = EngineStop::breakpoint;
