@@ -23,8 +23,9 @@ bool attend_to_interrupts();
 // budget each run starts with; a port access then sets the clock to its own instruction
 // (blocks completed so far, plus its index in its block), not to the start of the run.
 inline std::uint64_t run_start_count = 0;
+inline std::int64_t run_start_budget = 0;
+void clock_to_instruction(const Op& op);
+
 // A single step's REP runs at most this many iterations (the run loop's exact steps set
 // it; the console's "t" runs a REP whole).
 inline std::uint64_t step_iteration_limit = UINT64_MAX;
-inline std::int64_t run_start_budget = 0;
-void clock_to_instruction(const Op& op);
