@@ -82,6 +82,13 @@ struct RealFlags {
         s.cc = ((std::uint64_t{overflow} ^ s.cf ^ (s.res >> 63)) << 63) | (auxiliary ? real_lazy::EXPLICIT_AF : 0);
     }
 
+    // CLC, STC, CMC: OF is kept, so cc's top bit takes the change of CF as well.
+    static void set_carry(Live& s, bool carry)
+    {
+        s.cc ^= ((s.cf ^ std::uint64_t{carry}) & 1) << 63;
+        s.cf = carry ? 1 : 0;
+    }
+
     static bool carry(const Live& s) { return (s.cf & 1) != 0; }
     static bool zero(const Live& s) { return static_cast<std::uint32_t>(s.res) == 0; }
     static bool sign(const Live& s) { return (s.res >> 63) != 0; }

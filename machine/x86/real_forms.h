@@ -33,8 +33,8 @@ inline std::uint32_t immediate_as(const x86::X86Instruction& insn)
 template <OperandWidth T, class Then>
 inline Handler with_direct_offset(const x86::X86Instruction& insn, Op& op, Then then)
 {
-    op.seg = static_cast<std::uint8_t>(insn.prefixes.has_segment ? insn.prefixes.segment : x86::Segment::DS);
-    op.disp = insn.immediate.value;
+    op.seg = static_cast<std::uint8_t>(insn.address.segment);
+    op.disp = static_cast<std::uint32_t>(insn.address.displacement);
     if (insn.address_size == 32) {
         op.base = op.index_reg = NO_ADDRESS_REGISTER;
         op.scale = 1;
