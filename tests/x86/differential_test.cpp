@@ -116,6 +116,22 @@ void set_our_registers(const Registers& s)
     ext.eflags_high = static_cast<std::uint16_t>((s.eflags >> 16) & 0x0024);
 }
 
+// The -x machine with random memory, the x87 as FNINIT leaves it, nothing running.
+void reset_ours(std::uint32_t seed)
+{
+    machine_kind = MachineKind::extended;
+    run_active = 0;
+    stop_request = 0;
+    display_buffer = nullptr;
+    cpu_reset();
+    ext = ExtendedState{};
+    cpu_halted = false;
+    x87_unit = fpu_power_on();
+    std::mt19937 random(seed);
+    for (std::uint32_t a = 0; a < MEMORY_SIZE; ++a)
+        guest_memory[a] = static_cast<std::uint8_t>(random());
+}
+
 // One instruction at CS:IP; false when the run stopped on it (its message is shown).
 bool run_ours()
 {
@@ -291,16 +307,7 @@ class Differential {
 public:
     explicit Differential(std::uint32_t seed)
     {
-        machine_kind = MachineKind::extended;
-        run_active = 0;
-        stop_request = 0;
-        display_buffer = nullptr;
-        cpu_reset();
-        ext = ExtendedState{};
-        x87_unit = fpu_power_on();
-        std::mt19937 random(seed);
-        for (std::uint32_t a = 0; a < MEMORY_SIZE; ++a)
-            guest_memory[a] = static_cast<std::uint8_t>(random());
+        reset_ours(seed);
         shadow_.assign(guest_memory, guest_memory + MEMORY_SIZE);
         unicorn_.write(0, shadow_.data(), MEMORY_SIZE);
         Registers start{};
@@ -1014,5 +1021,146 @@ std::string case_name(const testing::TestParamInfo<Case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(HandPicked, AgreeingCase, testing::ValuesIn(agreeing_cases()), case_name);
+
+}  // namespace
+
+namespace {
+
+// --- Cases Unicorn cannot judge: faults and stops it does not have ---
+
+struct OwnCase {
+    std::string name;
+    std::vector<Bytes> program;
+    std::function<void(Registers&)> setup;
+    std::vector<Stored> memory;
+    std::string message;  // shown by the last instruction's stop, or empty when it runs on
+    std::function<void(const Registers& before, const Registers& after)> check;
+};
+
+Word word_at(std::uint32_t linear) { return static_cast<Word>(guest_memory[linear] | guest_memory[linear + 1] << 8); }
+
+const Extended INDEFINITE{0xC000000000000000u, 0xFFFF};
+
+std::vector<OwnCase> own_cases()
+{
+    const Bytes fld1{0xD9, 0xE8};
+    return {
+        {"a 32-bit offset past FFFF stops the run", {{0x67, 0x8B, 0x00}}, [](Registers& s) { s.r[0] = 0x10000; }, {},
+         "Adresse au-dela de 64 Ko dans le segment\n",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.ip, before.ip);
+             EXPECT_EQ(after.r[0], before.r[0]);
+         }},
+        {"a 32-bit offset past FFFF in a string stops the run", {{0x67, 0xA4}}, [](Registers& s) { s.r[6] = 0x12345; }, {},
+         "Adresse au-dela de 64 Ko dans le segment\n",
+         [](const Registers& before, const Registers& after) { EXPECT_EQ(after.r[7], before.r[7]); }},
+        {"an x87 encoding the Pentium lacks stops the run", {{0xD9, 0xD8}}, {}, {}, "Instruction INCONNUE\n",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.ip, before.ip);
+             EXPECT_EQ(x87_unit.tags, 0xFFFF);
+         }},
+        {"a ninth load overflows the x87 stack", {fld1, fld1, fld1, fld1, fld1, fld1, fld1, fld1, fld1}, {}, {}, "",
+         [](const Registers&, const Registers&) {
+             EXPECT_EQ(x87_unit.status & (fsw::IE | fsw::SF | fsw::C1), fsw::IE | fsw::SF | fsw::C1);
+             EXPECT_EQ(to_extended(st(x87_unit, 0)).sign_exponent, INDEFINITE.sign_exponent);
+             EXPECT_EQ(to_extended(st(x87_unit, 0)).significand, INDEFINITE.significand);
+             EXPECT_EQ(physical_tag(x87_unit, physical_index(x87_unit, 0)), Tag::special);
+         }},
+        {"FADD of an empty register underflows", {{0xD8, 0xC1}}, {}, {}, "",
+         [](const Registers&, const Registers&) {
+             EXPECT_EQ(x87_unit.status & (fsw::IE | fsw::SF | fsw::C1), fsw::IE | fsw::SF);
+         }},
+        {"ENTER at level 3 copies two frame pointers", {{0xC8, 0x04, 0x00, 0x03}},
+         [](Registers& s) { s.r[5] = 0x0F00, s.r[4] = 0x1000; },
+         {{at(SS_, 0x0EFE), {0x11, 0x11}}, {at(SS_, 0x0EFC), {0x22, 0x22}}}, "",
+         [](const Registers&, const Registers& after) {
+             EXPECT_EQ(word_at(at(SS_, 0x0FFE)), 0x0F00);  // BP
+             EXPECT_EQ(word_at(at(SS_, 0x0FFC)), 0x1111);
+             EXPECT_EQ(word_at(at(SS_, 0x0FFA)), 0x2222);
+             EXPECT_EQ(word_at(at(SS_, 0x0FF8)), 0x0FFE);  // the new frame
+             EXPECT_EQ(after.r[5], 0x0FFEu);
+             EXPECT_EQ(after.r[4], 0x0FF4u);
+         }},
+        {"ENTER with EBP at level 2", {{0x66, 0xC8, 0x00, 0x00, 0x02}},
+         [](Registers& s) { s.r[5] = 0xABCD0F00, s.r[4] = 0x1000; }, {{at(SS_, 0x0EFC), {1, 2, 3, 4}}}, "",
+         [](const Registers&, const Registers& after) {
+             EXPECT_EQ(word_at(at(SS_, 0x0FFC)), 0x0F00);
+             EXPECT_EQ(word_at(at(SS_, 0x0FFE)), 0xABCD);
+             EXPECT_EQ(word_at(at(SS_, 0x0FF8)), 0x0201);
+             EXPECT_EQ(word_at(at(SS_, 0x0FF4)), 0x0FFC);
+             EXPECT_EQ(after.r[5], 0xABCD0FFCu);  // only BP: the stack is 16-bit
+             EXPECT_EQ(after.r[4], 0x0FF4u);
+         }},
+        {"BOUND out of range raises interrupt 5 at the BOUND", {{0x62, 0x07}},
+         [](Registers& s) { s.r[0] = 0x0011, s.r[3] = 0x40, s.eflags = 0x0202; },
+         {{at(DS_, 0x40), {0x00, 0x00, 0x10, 0x00}}, {0x14, {0x34, 0x12, 0x78, 0x56}}}, "",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.seg[1], 0x5678);
+             EXPECT_EQ(after.ip, 0x1234);
+             EXPECT_EQ(after.r[4], before.r[4] - 6);
+             EXPECT_EQ(word_at(at(SS_, 0x0FFA)), CODE_IP);
+             EXPECT_EQ(word_at(at(SS_, 0x0FFC)), CODE_SEGMENT);
+             EXPECT_EQ(word_at(at(SS_, 0x0FFE)) & 0x0200, 0x0200);
+             EXPECT_EQ(after.eflags & 0x0200, 0u);
+         }},
+        {"BOUND with doublewords is signed", {{0x66, 0x62, 0x07}},
+         [](Registers& s) { s.r[0] = 0xFFFFFFF0, s.r[3] = 0x40; },
+         {{at(DS_, 0x40), {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}}, "",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.ip, before.ip + 3);
+             EXPECT_EQ(after.seg[1], CODE_SEGMENT);
+         }},
+        {"HLT leaves with IP after it", {{0xF4}}, {}, {}, "",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_TRUE(cpu_halted);
+             EXPECT_EQ(after.ip, before.ip + 1);
+         }},
+        {"CLTS does nothing", {{0x0F, 0x06}}, {}, {}, "",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.ip, before.ip + 2);
+             EXPECT_EQ(after.eflags, before.eflags);
+         }},
+    };
+}
+
+void PrintTo(const OwnCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnCaseTest : public testing::TestWithParam<OwnCase> {};
+
+TEST_P(OwnCaseTest, RunsAsARealCpu)
+{
+    const OwnCase& c = GetParam();
+    reset_ours(11);
+    Registers s = case_start();
+    if (c.setup)
+        c.setup(s);
+    set_our_registers(s);
+    for (const Stored& m : c.memory)
+        std::memcpy(guest_memory + m.linear, m.bytes.data(), m.bytes.size());
+    Registers before = s;
+    std::string shown;
+    for (const Bytes& code : c.program) {
+        cpu.IP = CODE_IP;
+        for (std::size_t i = 0; i < code.size(); ++i)
+            guest_memory[linear_address(cpu.CS, cpu.IP) + i] = code[i];
+        before = our_registers();
+        testing::internal::CaptureStdout();
+        run_ours();
+        shown = testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(shown, c.message);
+    c.check(before, our_registers());
+    machine_kind = MachineKind::subset;
+}
+
+std::string own_case_name(const testing::TestParamInfo<OwnCase>& info)
+{
+    std::string out;
+    for (char ch : info.param.name)
+        out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(HandPicked, OwnCaseTest, testing::ValuesIn(own_cases()), own_case_name);
 
 }  // namespace
