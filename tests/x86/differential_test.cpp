@@ -4,21 +4,23 @@
 // segment registers, IP, the FLAGS bits the instruction defines, the whole 1 MB of
 // memory, and after an x87 instruction on the x87 registers, TOP, the tags and C0 C2 C3.
 //
-// Left out of the random streams: transfers of control, port I/O, INT, INTO, IRET,
-// BOUND (it may raise an interrupt; the table has it), HLT, CPUID, RDTSC, LOCK, REP on
-// anything but a string instruction (Unicorn takes some of those as newer instructions),
-// and REP with a count above 7. A row the executor does not build yet is skipped, so the
-// streams grow with the executor.
+// An instruction that raises an interrupt in both (BOUND out of range, a fault) is not
+// compared further: Unicorn stops before it delivers one. The table has BOUND's.
+//
+// Left out of the random streams: transfers of control, port I/O (IN, OUT, INS, OUTS),
+// INT, INTO, IRET, HLT, CPUID, RDTSC, LOCK, REP on anything but a string instruction
+// (Unicorn takes some of those as newer instructions), and REP with a count above 7. A
+// row the executor does not build yet is skipped, so the streams grow with the executor.
 //
 // What Unicorn gets wrong, and so is left out: the frame pointers ENTER copies at a
-// nesting level above 1 (it stores the same wrong word for each). Of the x87 (see the
-// x87 unit's own comparison): the stack faults (a push overwrites, an empty register reads its stale value),
-// the transcendental instructions and partial remainders (double precision), FBLD,
-// FBSTP, FXTRACT, FSCALE, FSQRT's condition bits, signalling NaNs that loads keep
-// signalling, C1 and the exception flags of the status word, and the instruction and
-// operand pointers of FNSTENV and FNSAVE. The streams keep the x87 stack between empty
-// and full and load no NaN; the status word is taken over from Unicorn after each
-// comparison, so that FNSTSW agrees.
+// nesting level above 1 (it stores the same wrong word for each; the table has them).
+// Of the x87 (see the x87 unit's own comparison): the stack faults (a push overwrites,
+// an empty register reads its stale value), the transcendental instructions and partial
+// remainders (double precision), FBLD, FBSTP, FXTRACT, FSCALE, FSQRT's condition bits,
+// signalling NaNs that loads keep signalling, C1 and the exception flags of the status
+// word, and the pointers FNSTENV and FNSAVE store. The streams keep the x87 stack
+// between empty and full and load no NaN; the status word is taken over from Unicorn
+// after each comparison, so that FNSTSW agrees.
 #include <unicorn/unicorn.h>
 
 #include <gtest/gtest.h>
@@ -206,12 +208,16 @@ public:
         if (e != UC_ERR_OK)
             return std::string("Unicorn stopped: ") + uc_strerror(e);
         if (!interrupts_.empty())
-            return "Unicorn raised interrupt " + std::to_string(interrupts_.front());
+            return {};
         const std::uint32_t ip = read32(UC_X86_REG_IP) & 0xFFFF;
         if (ip != s.ip + length)
             return "Unicorn ended at IP " + std::to_string(ip);
         return {};
     }
+
+    // The interrupt the last step raised (a fault, BOUND), or -1. Unicorn stops before
+    // delivering it.
+    int interrupt() const { return interrupts_.empty() ? -1 : static_cast<int>(interrupts_.front()); }
 
     struct Range {
         std::uint32_t address, size;
@@ -347,26 +353,35 @@ public:
         unicorn_.write(linear, bytes.data(), bytes.size());
     }
 
-    enum class Outcome { agreed, ours_stopped, differed };
+    enum class Outcome { agreed, ours_stopped, both_interrupted, differed };
 
     // Runs the placed instruction in both from the -x machine's state and compares;
     // `why` says how they differ. When the -x machine stops on it, it is put back as it
-    // was and Unicorn does not run.
-    // x87: the condition bits to compare after an x87 instruction, 0 for any other.
+    // was and Unicorn does not run; when both raise the same interrupt, the -x machine
+    // is put back too. x87: what to compare after an x87 instruction, or null.
     Outcome step(std::size_t length, std::uint32_t undefined_flags, const X87Kind* x87, bool repeated,
                  std::string& why)
     {
         const Registers before = our_registers();
         const FpuState fpu_before = x87_unit;
         if (!run_ours()) {
-            std::memcpy(guest_memory, shadow_.data(), MEMORY_SIZE);
-            set_our_registers(before);
-            x87_unit = fpu_before;
+            put_back(before, fpu_before);
             return Outcome::ours_stopped;
         }
         why = unicorn_.step(before, length, repeated);
         if (!why.empty())
             return Outcome::differed;
+        if (const int vector = unicorn_.interrupt(); vector >= 0) {
+            const std::uint32_t entry = 4u * static_cast<std::uint32_t>(vector);
+            const auto word = [&](std::uint32_t a) { return static_cast<std::uint16_t>(shadow_[a] | shadow_[a + 1] << 8); };
+            if (cpu.IP != word(entry) || cpu.CS != word(entry + 2)) {
+                why = "Unicorn raised interrupt " + std::to_string(vector) + ", the -x machine went to " +
+                      hex(cpu.CS, 4) + ":" + hex(cpu.IP, 4);
+                return Outcome::differed;
+            }
+            put_back(before, fpu_before);
+            return Outcome::both_interrupted;
+        }
         for (const auto& [address, size] : unicorn_.written())
             if (address + size <= MEMORY_SIZE)
                 unicorn_.read(address, shadow_.data() + address, size);
@@ -387,6 +402,13 @@ public:
     }
 
 private:
+    void put_back(const Registers& before, const FpuState& fpu_before)
+    {
+        std::memcpy(guest_memory, shadow_.data(), MEMORY_SIZE);
+        set_our_registers(before);
+        x87_unit = fpu_before;
+    }
+
     std::string compare_registers(const Registers& theirs, std::uint32_t undefined_flags)
     {
         const Registers mine = our_registers();
@@ -458,15 +480,14 @@ bool same_family(Family f, std::initializer_list<Family> set)
     return false;
 }
 
-// Families that leave the instruction stream or the CPU, or that Unicorn cannot run as
-// this machine does; the table of cases has BOUND.
+// Families that leave the instruction stream or the CPU, and the table's structure rows.
 bool left_out(Family f, std::uint8_t sub)
 {
     using enum Family;
     const bool port_string = f == string && (sub == static_cast<int>(x86::StringOp::ins) ||
                                              sub == static_cast<int>(x86::StringOp::outs));
     return port_string || same_family(f, {invalid, prefix, two_byte, group, jcc, jmp, call, ret, loop, interrupt,
-                                           iret, in, out, hlt, cpuid, rdtsc, bound});
+                                           iret, in, out, hlt, cpuid, rdtsc});
 }
 
 constexpr X87Kind X87_KINDS[] = {
@@ -820,7 +841,7 @@ TEST(DifferentialAgainstUnicorn, RandomStreamsAgree)
     std::map<std::string, unsigned> ran;
     std::vector<std::string> trail;
     const unsigned steps = 30000;
-    unsigned done = 0, stopped = 0;
+    unsigned done = 0, stopped = 0, interrupted = 0;
     for (unsigned picks = 0; done < steps && picks < 20 * steps; ++picks) {
         const Form& f = forms[random() % forms.size()];
         const Bytes code = instance(f, random_prefixes(f, random), random);
@@ -841,6 +862,11 @@ TEST(DifferentialAgainstUnicorn, RandomStreamsAgree)
             trail.erase(trail.begin());
         std::string why;
         const auto outcome = both.step(code.size(), undefined_flags(insn, s), f.x87, insn.prefixes.rep != x86::Rep::none, why);
+        if (outcome == Differential::Outcome::both_interrupted) {
+            ++interrupted;
+            trail.pop_back();
+            continue;
+        }
         if (outcome == Differential::Outcome::ours_stopped) {
             ++stopped;
             trail.pop_back();
@@ -855,6 +881,7 @@ TEST(DifferentialAgainstUnicorn, RandomStreamsAgree)
     }
     EXPECT_EQ(done, steps) << "the generator skipped most of its picks";
     EXPECT_LT(stopped, steps / 100) << "the -x machine stopped on many instructions the generator chose";
+    EXPECT_LT(interrupted, steps / 10);
     for (const Form& f : forms)
         EXPECT_GT(ran[f.name], 0u) << f.name << " is built but never ran";
 }
