@@ -2,11 +2,14 @@
 // seen by the decoded-code check like any other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "machine/execute.h"
 #include "machine/extended_state.h"
 #include "machine/memory.h"
+#include "machine/run_stats.h"
 #include "machine/x86/real_start.h"
 #include "platform/run_flags.h"
 
@@ -20,9 +23,12 @@ struct X87InTheMachine : testing::Test {
         forget_decoded_code();
         run_active = 0;
     }
+    // The counts of the run go, so that other tests start from none.
     void TearDown() override
     {
         forget_decoded_code();
+        instruction_count = 0;
+        std::fill(std::begin(opcode_counts), std::end(opcode_counts), 0);
         machine_kind = MachineKind::subset;
     }
 };
