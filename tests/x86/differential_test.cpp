@@ -21,15 +21,15 @@
 // word, and the pointers FNSTENV and FNSAVE store. The streams keep the x87 stack
 // between empty and full and load no NaN; the status word is taken over from Unicorn
 // after each comparison, so that FNSTSW agrees.
-#include <unicorn/unicorn.h>
-
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -44,6 +44,7 @@
 #include "machine/x86/real_families.h"
 #include "machine/x87/execute_x87.h"
 #include "platform/run_flags.h"
+#include "tests/support/unicorn_x86.h"
 
 namespace {
 
@@ -148,21 +149,12 @@ class RealModeUnicorn {
 public:
     RealModeUnicorn()
     {
-        ok_ = uc_open(UC_ARCH_X86, UC_MODE_16, &uc_) == UC_ERR_OK &&
-              uc_mem_map(uc_, 0, MEMORY_SIZE, UC_PROT_ALL) == UC_ERR_OK &&
+        ok_ = uc_ != nullptr && uc_mem_map(uc_, 0, MEMORY_SIZE, UC_PROT_ALL) == UC_ERR_OK &&
               uc_hook_add(uc_, &write_hook_, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&on_write), this, 1, 0) ==
                   UC_ERR_OK &&
               uc_hook_add(uc_, &interrupt_hook_, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0) ==
                   UC_ERR_OK;
     }
-    ~RealModeUnicorn()
-    {
-        if (uc_ != nullptr)
-            uc_close(uc_);
-    }
-    RealModeUnicorn(const RealModeUnicorn&) = delete;
-    RealModeUnicorn& operator=(const RealModeUnicorn&) = delete;
-
     bool ok() const { return ok_; }
     void write(std::uint32_t address, const std::uint8_t* bytes, std::size_t count) { uc_mem_write(uc_, address, bytes, count); }
     void read(std::uint32_t address, std::uint8_t* bytes, std::size_t count) { uc_mem_read(uc_, address, bytes, count); }
@@ -230,15 +222,7 @@ public:
         const std::uint32_t value = v;
         uc_reg_write(uc_, reg, &value);
     }
-    Extended physical(unsigned p)
-    {
-        unsigned char raw[16] = {};
-        uc_reg_read(uc_, UC_X86_REG_FP0 + static_cast<int>(p), raw);
-        Extended e{};
-        std::memcpy(&e.significand, raw, 8);
-        std::memcpy(&e.sign_exponent, raw + 8, 2);
-        return e;
-    }
+    Extended physical(unsigned p) { return unicorn_x87_register(uc_, p); }
 
 private:
     static constexpr int REGISTERS[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
@@ -263,7 +247,8 @@ private:
         uc_emu_stop(uc);
     }
 
-    uc_engine* uc_ = nullptr;
+    UnicornEngine engine_;
+    uc_engine* const uc_ = engine_.get();
     uc_hook write_hook_{}, interrupt_hook_{};
     bool ok_ = false;
     std::vector<Range> written_;
@@ -772,7 +757,8 @@ Bytes random_prefixes(const Form& f, std::mt19937& random)
 
 // Makes the state one the instruction can run from in both machines, or says it cannot
 // (a 32-bit offset past the segment, which stops the run here; an x87 operand Unicorn
-// loads another way; a double shift whose result Intel leaves undefined).
+// loads another way; a result Intel leaves undefined: a 16-bit double shift past 16,
+// a 16-bit BSWAP).
 bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::mt19937& random)
 {
     if (insn.memory_operand && insn.address_size == 32 && operand_offset(insn, s) > 0xFFF0)
@@ -789,6 +775,8 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
     if (f.family == Family::enter && (insn.immediate2.value & 31) > 1)
         return false;
     if (f.family == Family::double_shift && insn.operand_size == 16 && shift_count(insn, s) > 16)
+        return false;
+    if (f.family == Family::bswap && insn.operand_size == 16)  // undefined
         return false;
     if (f.x87 != nullptr) {
         if (!x87_can_run(f, insn))
@@ -920,6 +908,16 @@ struct Stored {
     Bytes bytes;
 };
 
+// A case's name as a test name: letters and digits, the rest as underscores.
+template <class C>
+std::string case_name(const testing::TestParamInfo<C>& info)
+{
+    std::string out;
+    for (char ch : info.param.name)
+        out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return out;
+}
+
 struct Case {
     std::string name;
     std::vector<Bytes> program;  // one instruction after another, each compared
@@ -1039,15 +1037,7 @@ TEST_P(AgreeingCase, AgreesWithUnicorn)
     }
 }
 
-std::string case_name(const testing::TestParamInfo<Case>& info)
-{
-    std::string out;
-    for (char ch : info.param.name)
-        out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(HandPicked, AgreeingCase, testing::ValuesIn(agreeing_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(HandPicked, AgreeingCase, testing::ValuesIn(agreeing_cases()), case_name<Case>);
 
 }  // namespace
 
@@ -1180,14 +1170,6 @@ TEST_P(OwnCaseTest, RunsAsARealCpu)
     machine_kind = MachineKind::subset;
 }
 
-std::string own_case_name(const testing::TestParamInfo<OwnCase>& info)
-{
-    std::string out;
-    for (char ch : info.param.name)
-        out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(HandPicked, OwnCaseTest, testing::ValuesIn(own_cases()), own_case_name);
+INSTANTIATE_TEST_SUITE_P(HandPicked, OwnCaseTest, testing::ValuesIn(own_cases()), case_name<OwnCase>);
 
 }  // namespace
