@@ -50,7 +50,7 @@ struct PopAll {
 // ENTER size, level: BP pushed, level - 1 frame pointers copied from the frame BP points
 // at, then the new frame's own; BP = the frame, SP lowered by size. The stack is 16-bit
 // in real mode, so only SP and BP change, not the upper halves of ESP and EBP, also
-// with a 32-bit operand size (as Bochs and QEMU do it).
+// with a 32-bit operand size; the frame pushed then is ESP as it is (QEMU does the same).
 template <OperandWidth T>
 struct Enter {
     static void execute(const Op& op, Live& s)

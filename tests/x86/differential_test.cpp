@@ -771,9 +771,6 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
         if (insn.address_size == 32 && (s.r[6] > 0xFFF0 || s.r[7] > 0xFFF0))
             return false;
     }
-    // Unicorn copies garbage for the outer frame pointers of ENTER (the table has them).
-    if (f.family == Family::enter && (insn.immediate2.value & 31) > 1)
-        return false;
     if (f.family == Family::double_shift && insn.operand_size == 16 && shift_count(insn, s) > 16)
         return false;
     if (f.family == Family::bswap && insn.operand_size == 16)  // undefined
@@ -832,7 +829,11 @@ TEST(DifferentialAgainstUnicorn, RandomStreamsAgree)
     unsigned done = 0, stopped = 0, interrupted = 0;
     for (unsigned picks = 0; done < steps && picks < 20 * steps; ++picks) {
         const Form& f = forms[random() % forms.size()];
-        const Bytes code = instance(f, random_prefixes(f, random), random);
+        Bytes code = instance(f, random_prefixes(f, random), random);
+        // Unicorn copies garbage for ENTER's outer frame pointers: the level, ENTER's last
+        // byte, stays 0 or 1 (the table has deeper ones).
+        if (f.family == Family::enter)
+            code.back() &= 1;
         s = our_registers();
         if (random() % 16 == 0)
             s.r[random() % 8] = random_value(random);
