@@ -203,6 +203,12 @@ std::vector<OwnCase> own_cases()
         {"a 32-bit offset past FFFF in a string stops the run", {{0x67, 0xA4}}, [](Registers& s) { s.r[6] = 0x12345; }, {},
          "Adresse au-dela de 64 Ko dans le segment\n",
          [](const Registers& before, const Registers& after) { EXPECT_EQ(after.r[7], before.r[7]); }},
+        {"an x87 operand past FFFF stops the run", {{0x67, 0xDD, 0x00}}, [](Registers& s) { s.r[0] = 0x1FFF0; }, {},
+         "Adresse au-dela de 64 Ko dans le segment\n",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.ip, before.ip);
+             EXPECT_EQ(x87_unit.tags, 0xFFFF);
+         }},
         {"an x87 encoding the Pentium lacks stops the run", {{0xD9, 0xD8}}, {}, {}, "Instruction INCONNUE\n",
          [](const Registers& before, const Registers& after) {
              EXPECT_EQ(after.ip, before.ip);
