@@ -65,13 +65,13 @@ void add_row(std::vector<Form>& forms, const x86::OpcodeRow& row, const Bytes& o
         for (unsigned reg = 0; reg < 8; ++reg) {
             const x86::OpcodeRow& entry = x86::group_entry(static_cast<x86::Group>(row.sub), reg);
             if (entry.valid() && !left_out(entry.family, entry.sub))
-                forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg), opcode,
-                                 static_cast<int>(reg), -1, -1, entry.family, entry.sub});
+                forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg),
+                                 opcode, static_cast<int>(reg), -1, -1, entry.family, entry.sub});
         }
     } else if (row.family == Family::x87) {
         std::set<const x86::X87Form*> seen;
         for (unsigned modrm = 0; modrm < 256; ++modrm) {
-            const x86::X87Form* f = x86::x87_form(static_cast<std::uint8_t>(opcode[0]), static_cast<std::uint8_t>(modrm));
+            const x86::X87Form* f = x86::x87_form(opcode[0], static_cast<std::uint8_t>(modrm));
             if (f == nullptr || !seen.insert(f).second || x87_kind(f->mnemonic) == nullptr)
                 continue;
             Form form{std::string(f->mnemonic) + " " + hex_bytes(opcode) + (f->register_form ? "reg /" : "mem /") +
@@ -311,7 +311,8 @@ TEST(DifferentialAgainstUnicorn, RandomStreamsAgree)
         if (trail.size() > 8)
             trail.erase(trail.begin());
         std::string why;
-        const auto outcome = both.step(code.size(), undefined_flags(insn, s), f.x87, insn.prefixes.rep != x86::Rep::none, why);
+        const bool repeated = insn.prefixes.rep != x86::Rep::none;
+        const auto outcome = both.step(code.size(), undefined_flags(insn, s), f.x87, repeated, why);
         if (outcome == Differential::Outcome::both_interrupted) {
             ++interrupted;
             trail.pop_back();
