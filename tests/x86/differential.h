@@ -259,6 +259,8 @@ struct X87Kind {
     Stack needs;
     // The condition bits compared; FINCSTP and FDECSTP leave C0, C2 and C3 undefined.
     std::uint16_t conditions = fsw::C0 | fsw::C2 | fsw::C3;
+    // Unicorn's constants ignore the rounding control: they run with round to nearest.
+    bool nearest_only = false;
 };
 
 // The -x machine and Unicorn with the same memory and registers, and a copy of Unicorn's
@@ -434,13 +436,14 @@ constexpr X87Kind X87_KINDS[] = {
     {"FDIVP", Stack::reads_st0}, {"FDIVRP", Stack::reads_st0}, {"FUCOM", Stack::reads_st0}, {"FUCOMP", Stack::reads_st0},
     {"FCOMPP", Stack::reads_st0_st1}, {"FUCOMPP", Stack::reads_st0_st1},
     {"FLD", Stack::pushes}, {"FILD", Stack::pushes}, {"FLD1", Stack::pushes}, {"FLDZ", Stack::pushes},
-    {"FLDPI", Stack::pushes}, {"FLDL2T", Stack::pushes}, {"FLDL2E", Stack::pushes}, {"FLDLG2", Stack::pushes},
-    {"FLDLN2", Stack::pushes},
+    {"FLDPI", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true}, {"FLDL2T", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true},
+    {"FLDL2E", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true}, {"FLDLG2", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true},
+    {"FLDLN2", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true},
     {"FST", Stack::reads_st0}, {"FSTP", Stack::reads_st0}, {"FIST", Stack::reads_st0}, {"FISTP", Stack::reads_st0},
     {"FXCH", Stack::reads_st0}, {"FCHS", Stack::reads_st0}, {"FABS", Stack::reads_st0}, {"FTST", Stack::reads_st0},
     {"FXAM", Stack::reads_st0}, {"FRNDINT", Stack::reads_st0},
     {"FNOP", Stack::none}, {"FNCLEX", Stack::none}, {"FNINIT", Stack::none}, {"FNSTSW", Stack::none},
-    {"FNSTCW", Stack::none}, {"FFREE", Stack::none}, {"FINCSTP", Stack::none, 0}, {"FDECSTP", Stack::none, 0},
+    {"FNSTCW", Stack::none}, {"FLDCW", Stack::none}, {"FFREE", Stack::none}, {"FINCSTP", Stack::none, 0}, {"FDECSTP", Stack::none, 0},
 };
 // clang-format on
 
