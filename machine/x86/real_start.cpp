@@ -7,7 +7,6 @@
 #include "machine/memory.h"
 #include "machine/operands.h"
 #include "machine/x86/real_pc.h"
-#include "machine/x87/execute_x87.h"
 #include "platform/guest_clock.h"
 
 namespace {

@@ -46,8 +46,8 @@ constexpr std::uint32_t STATUS = CF | PF | AF | ZF | SF | OF;
 }  // namespace flag
 
 struct Registers {
-    std::uint32_t r[8];      // EAX ECX EDX EBX ESP EBP ESI EDI
-    std::uint16_t seg[6];    // ES CS SS DS FS GS
+    std::uint32_t r[8];    // EAX ECX EDX EBX ESP EBP ESI EDI
+    std::uint16_t seg[6];  // ES CS SS DS FS GS
     std::uint16_t ip;
     std::uint32_t eflags;
 };
@@ -150,8 +150,8 @@ public:
     }
 
     bool ok() const { return ok_; }
-    void write(std::uint32_t address, const std::uint8_t* bytes, std::size_t count) { uc_mem_write(uc_, address, bytes, count); }
-    void read(std::uint32_t address, std::uint8_t* bytes, std::size_t count) { uc_mem_read(uc_, address, bytes, count); }
+    void write(std::uint32_t a, const std::uint8_t* bytes, std::size_t count) { uc_mem_write(uc_, a, bytes, count); }
+    void read(std::uint32_t a, std::uint8_t* bytes, std::size_t count) { uc_mem_read(uc_, a, bytes, count); }
 
     void load(const Registers& s)
     {
@@ -259,6 +259,8 @@ struct X87Kind {
     Stack needs;
     // The condition bits compared; FINCSTP and FDECSTP leave C0, C2 and C3 undefined.
     std::uint16_t conditions = fsw::C0 | fsw::C2 | fsw::C3;
+    // Unicorn's constants ignore the rounding control: they run with round to nearest.
+    bool nearest_only = false;
 };
 
 // The -x machine and Unicorn with the same memory and registers, and a copy of Unicorn's
@@ -328,7 +330,9 @@ public:
             return Outcome::differed;
         if (const int vector = unicorn_.interrupt(); vector >= 0) {
             const std::uint32_t entry = 4u * static_cast<std::uint32_t>(vector);
-            const auto word = [&](std::uint32_t a) { return static_cast<std::uint16_t>(shadow_[a] | shadow_[a + 1] << 8); };
+            const auto word = [&](std::uint32_t a) {
+                return static_cast<std::uint16_t>(shadow_[a] | shadow_[a + 1] << 8);
+            };
             if (cpu.IP != word(entry) || cpu.CS != word(entry + 2)) {
                 why = "Unicorn raised interrupt " + std::to_string(vector) + ", the -x machine went to " +
                       hex(cpu.CS, 4) + ":" + hex(cpu.IP, 4);
@@ -368,10 +372,12 @@ private:
         std::string why;
         for (unsigned n = 0; n < 8; ++n)
             if (mine.r[n] != theirs.r[n])
-                why += std::string(REGISTER_NAMES[n]) + " " + hex(mine.r[n], 8) + " against " + hex(theirs.r[n], 8) + "; ";
+                why += std::string(REGISTER_NAMES[n]) + " " + hex(mine.r[n], 8) + " against " +
+                       hex(theirs.r[n], 8) + "; ";
         for (unsigned n = 0; n < 6; ++n)
             if (mine.seg[n] != theirs.seg[n])
-                why += std::string(SEGMENT_NAMES[n]) + " " + hex(mine.seg[n], 4) + " against " + hex(theirs.seg[n], 4) + "; ";
+                why += std::string(SEGMENT_NAMES[n]) + " " + hex(mine.seg[n], 4) + " against " +
+                       hex(theirs.seg[n], 4) + "; ";
         if (mine.ip != theirs.ip)
             why += "IP " + hex(mine.ip, 4) + " against " + hex(theirs.ip, 4) + "; ";
         const std::uint32_t compared = COMPARED_FLAGS & ~undefined_flags;
@@ -420,6 +426,7 @@ private:
 };
 
 
+// clang-format off
 constexpr X87Kind X87_KINDS[] = {
     {"FADD", Stack::reads_st0}, {"FMUL", Stack::reads_st0}, {"FCOM", Stack::reads_st0}, {"FCOMP", Stack::reads_st0},
     {"FSUB", Stack::reads_st0}, {"FSUBR", Stack::reads_st0}, {"FDIV", Stack::reads_st0}, {"FDIVR", Stack::reads_st0},
@@ -429,14 +436,16 @@ constexpr X87Kind X87_KINDS[] = {
     {"FDIVP", Stack::reads_st0}, {"FDIVRP", Stack::reads_st0}, {"FUCOM", Stack::reads_st0}, {"FUCOMP", Stack::reads_st0},
     {"FCOMPP", Stack::reads_st0_st1}, {"FUCOMPP", Stack::reads_st0_st1},
     {"FLD", Stack::pushes}, {"FILD", Stack::pushes}, {"FLD1", Stack::pushes}, {"FLDZ", Stack::pushes},
-    {"FLDPI", Stack::pushes}, {"FLDL2T", Stack::pushes}, {"FLDL2E", Stack::pushes}, {"FLDLG2", Stack::pushes},
-    {"FLDLN2", Stack::pushes},
+    {"FLDPI", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true}, {"FLDL2T", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true},
+    {"FLDL2E", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true}, {"FLDLG2", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true},
+    {"FLDLN2", Stack::pushes, fsw::C0 | fsw::C2 | fsw::C3, true},
     {"FST", Stack::reads_st0}, {"FSTP", Stack::reads_st0}, {"FIST", Stack::reads_st0}, {"FISTP", Stack::reads_st0},
     {"FXCH", Stack::reads_st0}, {"FCHS", Stack::reads_st0}, {"FABS", Stack::reads_st0}, {"FTST", Stack::reads_st0},
     {"FXAM", Stack::reads_st0}, {"FRNDINT", Stack::reads_st0},
     {"FNOP", Stack::none}, {"FNCLEX", Stack::none}, {"FNINIT", Stack::none}, {"FNSTSW", Stack::none},
-    {"FNSTCW", Stack::none}, {"FFREE", Stack::none}, {"FINCSTP", Stack::none, 0}, {"FDECSTP", Stack::none, 0},
+    {"FNSTCW", Stack::none}, {"FLDCW", Stack::none}, {"FFREE", Stack::none}, {"FINCSTP", Stack::none, 0}, {"FDECSTP", Stack::none, 0},
 };
+// clang-format on
 
 inline const X87Kind* x87_kind(const char* mnemonic)
 {
@@ -500,7 +509,9 @@ constexpr UndefinedFlags UNDEFINED_FLAGS[] = {
 inline unsigned shift_count(const x86::X86Instruction& insn, const Registers& before)
 {
     const x86::Operand o = insn.entry.family == Family::double_shift ? insn.entry.operands[2] : insn.entry.operands[1];
-    const unsigned count = o == x86::Operand::One ? 1 : o == x86::Operand::CL ? before.r[1] & 0xFF : insn.immediate.value;
+    const unsigned count = o == x86::Operand::One  ? 1
+                           : o == x86::Operand::CL ? before.r[1] & 0xFF
+                                                   : insn.immediate.value;
     return count & 31;
 }
 

@@ -65,13 +65,13 @@ void add_row(std::vector<Form>& forms, const x86::OpcodeRow& row, const Bytes& o
         for (unsigned reg = 0; reg < 8; ++reg) {
             const x86::OpcodeRow& entry = x86::group_entry(static_cast<x86::Group>(row.sub), reg);
             if (entry.valid() && !left_out(entry.family, entry.sub))
-                forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg), opcode,
-                                 static_cast<int>(reg), -1, -1, entry.family, entry.sub});
+                forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg),
+                                 opcode, static_cast<int>(reg), -1, -1, entry.family, entry.sub});
         }
     } else if (row.family == Family::x87) {
         std::set<const x86::X87Form*> seen;
         for (unsigned modrm = 0; modrm < 256; ++modrm) {
-            const x86::X87Form* f = x86::x87_form(static_cast<std::uint8_t>(opcode[0]), static_cast<std::uint8_t>(modrm));
+            const x86::X87Form* f = x86::x87_form(opcode[0], static_cast<std::uint8_t>(modrm));
             if (f == nullptr || !seen.insert(f).second || x87_kind(f->mnemonic) == nullptr)
                 continue;
             Form form{std::string(f->mnemonic) + " " + hex_bytes(opcode) + (f->register_form ? "reg /" : "mem /") +
@@ -184,6 +184,8 @@ bool x87_can_run(const Form& f, const x86::X86Instruction& insn)
 {
     const unsigned i = insn.rm();
     const bool sti = f.mod == 3 && f.modrm < 0;
+    if (f.x87->nearest_only && (x87_unit.control & fcw::ROUNDING) != fcw::ROUND_NEAREST)
+        return false;
     switch (f.x87->needs) {
     case Stack::none: return true;
     case Stack::pushes: return st_empty(x87_unit, 7) && (!sti || !st_empty(x87_unit, i));
@@ -192,6 +194,15 @@ bool x87_can_run(const Form& f, const x86::X86Instruction& insn)
     case Stack::reads_st0_st1: return !st_empty(x87_unit, 0) && !st_empty(x87_unit, 1);
     }
     return false;
+}
+
+// Every exception masked (their flags are not compared), a random rounding, and a
+// precision of 24, 53 or 64 bits (1 is reserved).
+Bytes random_control_word(std::mt19937& random)
+{
+    static const std::uint16_t precisions[] = {0x0000, 0x0200, 0x0300};
+    const auto word = static_cast<std::uint16_t>(0x007F | precisions[random() % 3] | (random() % 4) << 10);
+    return {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8)};
 }
 
 // Prefixes in random order: operand and address size, a segment, REP for strings.
@@ -232,6 +243,11 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
     if (f.family == Family::double_shift && insn.operand_size == 16 && shift_count(insn, s) > 16)
         return false;
     if (f.family == Family::bswap && insn.operand_size == 16)  // undefined
+        return false;
+    // A 32-bit ENTER whose push of EBP wraps SP: Unicorn's frame then borrows from the
+    // upper half of ESP, Intel's pseudocode pushes SP zero-extended; here it keeps the
+    // upper half as it is.
+    if (f.family == Family::enter && insn.operand_size == 32 && (s.r[4] & 0xFFFF) < 4)
         return false;
     if (f.x87 != nullptr) {
         if (!x87_can_run(f, insn))
@@ -303,6 +319,8 @@ TEST(DifferentialAgainstUnicorn, RandomStreamsAgree)
         if (!insn.valid || !prepare(f, insn, s, random))
             continue;
         set_our_registers(s);
+        if (f.x87 != nullptr && std::strcmp(f.x87->mnemonic, "FLDCW") == 0)
+            both.put(operand_linear(insn, s), random_control_word(random));
         both.place(code);
         if (!built_at_ip())
             continue;
@@ -311,7 +329,8 @@ TEST(DifferentialAgainstUnicorn, RandomStreamsAgree)
         if (trail.size() > 8)
             trail.erase(trail.begin());
         std::string why;
-        const auto outcome = both.step(code.size(), undefined_flags(insn, s), f.x87, insn.prefixes.rep != x86::Rep::none, why);
+        const bool repeated = insn.prefixes.rep != x86::Rep::none;
+        const auto outcome = both.step(code.size(), undefined_flags(insn, s), f.x87, repeated, why);
         if (outcome == Differential::Outcome::both_interrupted) {
             ++interrupted;
             trail.pop_back();

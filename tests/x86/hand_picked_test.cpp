@@ -76,6 +76,7 @@ std::vector<Case> agreeing_cases()
     const Bytes fld_m64{0xDD, 0x06, 0x08, 0x02}, fistp_m16{0xDF, 0x1E, 0x10, 0x02}, fld1{0xD9, 0xE8},
         fdivrp{0xDE, 0xF1}, fstp_m80{0xDB, 0x3E, 0x10, 0x02}, fstp_m32{0xD9, 0x1E, 0x10, 0x02};
     const Stored minus_two_and_a_half{at(DS_, 0x0208), bytes_of(-2.5)}, three{at(DS_, 0x0208), bytes_of(3.0)};
+    // clang-format off
     std::vector<Case> cases = {
         // Prefix combinations.
         {"operand size with ES", {{0x26, 0x66, 0x8B, 0x04}}, [](Registers& s) { s.r[6] = 0x10; },
@@ -132,6 +133,7 @@ std::vector<Case> agreeing_cases()
         {"denormal double to single", {{0xDD, 0x06, 0x00, 0x03}, {0xD9, 0x1E, 0x10, 0x03}}, {},
          {{at(DS_, 0x300), bytes_of(1e-40)}}},
     };
+    // clang-format on
     return cases;
 }
 
@@ -193,6 +195,7 @@ const Extended INDEFINITE{0xC000000000000000u, 0xFFFF};
 std::vector<OwnCase> own_cases()
 {
     const Bytes fld1{0xD9, 0xE8};
+    // clang-format off
     return {
         {"a 32-bit offset past FFFF stops the run", {{0x67, 0x8B, 0x00}}, [](Registers& s) { s.r[0] = 0x10000; }, {},
          "Adresse au-dela de 64 Ko dans le segment\n",
@@ -276,6 +279,7 @@ std::vector<OwnCase> own_cases()
              EXPECT_EQ(after.eflags, before.eflags);
          }},
     };
+    // clang-format on
 }
 
 void PrintTo(const OwnCase& c, std::ostream* os) { *os << c.name; }
