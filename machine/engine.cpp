@@ -294,11 +294,13 @@ void run_engine(std::int64_t budget)
 
 void execute_instruction(std::uint8_t)
 {
-    Block step;
+    // One block for every single step, kept so that a step allocates nothing.
+    static Block step;
+    step.executions = 0;
     step.counted = false;
     step.cs = cpu.CS;
     step.ip = cpu.IP;
-    step.ops.resize(2);
+    step.ops.assign(2, Op{});
     DecodeCursor c{cpu.CS, cpu.IP};
     Op& op = step.ops[0];
     op.block = &step;

@@ -10,7 +10,7 @@
 #include "machine/machine_kind.h"
 #include "machine/operands.h"
 #include "machine/real_flags.h"
-#include "machine/x87/fpu_state.h"
+#include "machine/x87/execute_x87.h"
 
 struct ExtendedState {
     std::uint16_t FS = 0, GS = 0;
@@ -22,8 +22,8 @@ struct ExtendedState {
 
 inline ExtendedState ext{};
 
-// The machine's x87 unit.
-inline FpuState x87_unit{};
+// The machine's x87 unit, as FNINIT leaves it at power-on and at every -x start.
+inline FpuState x87_unit = fpu_power_on();
 
 // Set by HLT, which leaves the run engine with IP after it: the run loop may wait there
 // for an interrupt. Whoever resumes the CPU clears it.

@@ -136,18 +136,8 @@ BlockEnd build_xchg(const X86Instruction& insn, Op& op)
 
 BlockEnd build_lea(const X86Instruction& insn, Op& op)
 {
-    return built(op, with_width(insn.operand_size, [&]<class T>() -> Handler {
-                     if constexpr (std::is_same_v<T, Byte>) {
-                         return nullptr;
-                     } else {
-                         return with_real_rm<T>(insn, op, [&]<class Rm>() -> Handler {
-                             if constexpr (!Rm::in_memory)
-                                 return nullptr;
-                             else
-                                 return with_real_reg<T>(insn.reg(), op, []<class R>() { return handler_of<LoadOffset<R, Rm>>; });
-                         });
-                     }
-                 }));
+    // LEA reads no memory: its offset is not checked.
+    return built(op, register_and_memory_handler<LoadOffset, false>(insn, op));
 }
 
 BlockEnd build_push(const X86Instruction& insn, Op& op) { return built(op, real_push_handler(insn, op)); }

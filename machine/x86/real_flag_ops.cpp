@@ -12,9 +12,9 @@ struct FlagInstruction {
     static void execute(const Op&, Live& s)
     {
         switch (F) {
-        case x86::FlagOp::clc: s.cf = 0; break;
-        case x86::FlagOp::stc: s.cf = 1; break;
-        case x86::FlagOp::cmc: s.cf = (s.cf & 1) ^ 1; break;
+        case x86::FlagOp::clc: RealFlags::set_carry(s, false); break;
+        case x86::FlagOp::stc: RealFlags::set_carry(s, true); break;
+        case x86::FlagOp::cmc: RealFlags::set_carry(s, !RealFlags::carry(s)); break;
         case x86::FlagOp::cli: cpu.IF = 0; break;
         case x86::FlagOp::sti: cpu.IF = 1; break;
         case x86::FlagOp::cld: cpu.DF = 0; break;

@@ -102,6 +102,30 @@ inline Handler one_operand_handler(const x86::X86Instruction& insn, Op& op)
     return with_operand<T>(insn.entry.operands[0], insn, op, []<class F>() { return real_handler<Instr<F>, F>(); });
 }
 
+// A register destination and a source that must be memory (LEA, LDS and kin, BOUND):
+// Instr<Register, Memory>; nullptr for a byte operand size or a register source.
+template <template <class, class> class Instr, bool ChecksOffset = true>
+inline Handler register_and_memory_handler(const x86::X86Instruction& insn, Op& op)
+{
+    return with_width(insn.operand_size, [&]<class T>() -> Handler {
+        if constexpr (std::is_same_v<T, Byte>) {
+            return nullptr;
+        } else {
+            return with_real_rm<T>(insn, op, [&]<class Rm>() -> Handler {
+                if constexpr (!Rm::in_memory)
+                    return nullptr;
+                else
+                    return with_real_reg<T>(insn.reg(), op, []<class R>() {
+                        if constexpr (ChecksOffset)
+                            return real_handler<Instr<R, Rm>, Rm>();
+                        else
+                            return handler_of<Instr<R, Rm>>;
+                    });
+            });
+        }
+    });
+}
+
 template <class Operation>
 struct BinaryWith {
     template <class D, class S>

@@ -50,7 +50,7 @@ struct PopAll {
 // ENTER size, level: BP pushed, level - 1 frame pointers copied from the frame BP points
 // at, then the new frame's own; BP = the frame, SP lowered by size. The stack is 16-bit
 // in real mode, so only SP and BP change, not the upper halves of ESP and EBP, also
-// with a 32-bit operand size (as Bochs and QEMU do it).
+// with a 32-bit operand size; the frame pushed then is ESP as it is (QEMU does the same).
 template <OperandWidth T>
 struct Enter {
     static void execute(const Op& op, Live& s)
@@ -123,23 +123,6 @@ struct Halt {
     }
 };
 
-template <template <class, class> class Instr>
-Handler register_from_memory(const X86Instruction& insn, Op& op)
-{
-    return with_width(insn.operand_size, [&]<class T>() -> Handler {
-        if constexpr (std::is_same_v<T, Byte>) {
-            return nullptr;
-        } else {
-            return with_real_rm<T>(insn, op, [&]<class Rm>() -> Handler {
-                if constexpr (!Rm::in_memory)
-                    return nullptr;
-                else
-                    return with_real_reg<T>(insn.reg(), op, []<class R>() { return real_handler<Instr<R, Rm>, Rm>(); });
-            });
-        }
-    });
-}
-
 BlockEnd built(const X86Instruction& insn, Op& op, Handler h, BlockEnd end = BlockEnd::no)
 {
     if (h == nullptr)
@@ -170,7 +153,7 @@ BlockEnd build_leave(const X86Instruction& insn, Op& op) { return built(insn, op
 
 BlockEnd build_load_far_pointer(const X86Instruction& insn, Op& op)
 {
-    const Handler h = register_from_memory<LoadFarPointer>(insn, op);
+    const Handler h = register_and_memory_handler<LoadFarPointer>(insn, op);
     op.imm = insn.entry.sub;
     return built(insn, op, h);
 }
@@ -178,7 +161,7 @@ BlockEnd build_load_far_pointer(const X86Instruction& insn, Op& op)
 // The block ends after BOUND, which may raise an interrupt.
 BlockEnd build_bound(const X86Instruction& insn, Op& op)
 {
-    return built(insn, op, register_from_memory<Bound>(insn, op), BlockEnd::yes);
+    return built(insn, op, register_and_memory_handler<Bound>(insn, op), BlockEnd::yes);
 }
 
 BlockEnd build_hlt(const X86Instruction& insn, Op& op) { return built(insn, op, handler_of<Halt>, BlockEnd::yes); }

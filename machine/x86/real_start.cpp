@@ -8,7 +8,6 @@
 #include "machine/operands.h"
 #include "machine/x86/real_interrupts.h"
 #include "machine/x86/real_pc.h"
-#include "machine/x87/execute_x87.h"
 #include "platform/bios_data_area.h"
 #include "platform/clock.h"
 #include "platform/guest_clock.h"

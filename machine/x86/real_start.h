@@ -16,5 +16,6 @@ constexpr std::int32_t LARGEST_EXTENDED_PROGRAM_SIZE = 0xFF00;
 void prepare_extended_machine();
 
 // AX = BX = 0, CX = 0x00FF, DX = CS, SI = 0x0100, DI = SP = 0xFFFE with a zero word on
-// the stack (a RET goes to PSP:0000, INT 20h), BP = 0x091C, IF = 1, segments = the PSP.
+// the stack (a RET goes to PSP:0000, INT 20h), BP = 0x091C, IF = 1, segments = the PSP;
+// the x87 as FNINIT leaves it, the CPU not halted.
 void reset_extended_registers();

@@ -21,14 +21,13 @@
 // - FLD m32real and m64real keep a signalling NaN signalling: the pools hold quiet NaNs;
 // - exception flags are not tracked the hardware's way, so only C0-C3 and TOP of the
 //   status word are compared.
-#include <unicorn/unicorn.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "tests/machine/x87_machine.h"
+#include "tests/support/unicorn_x86.h"
 
 namespace {
 
@@ -100,20 +99,11 @@ class UnicornX87 {
 public:
     UnicornX87()
     {
-        ok_ = uc_open(UC_ARCH_X86, UC_MODE_16, &uc_) == UC_ERR_OK &&
-              uc_mem_map(uc_, 0, 0x10000, UC_PROT_ALL) == UC_ERR_OK;
+        ok_ = uc_ != nullptr && uc_mem_map(uc_, 0, 0x10000, UC_PROT_ALL) == UC_ERR_OK;
         int zero = 0;
         for (int reg : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_SS, UC_X86_REG_ES, UC_X86_REG_AX})
             uc_reg_write(uc_, reg, &zero);
     }
-    ~UnicornX87()
-    {
-        if (uc_ != nullptr)
-            uc_close(uc_);
-    }
-    UnicornX87(const UnicornX87&) = delete;
-    UnicornX87& operator=(const UnicornX87&) = delete;
-
     bool ok() const { return ok_; }
     void write(std::uint32_t address, const Bytes& bytes) { uc_mem_write(uc_, address, bytes.data(), bytes.size()); }
     Bytes read(std::uint32_t address, std::size_t count)
@@ -133,15 +123,7 @@ public:
         return register16(UC_X86_REG_IP) == ip + code.size();
     }
 
-    Extended physical(unsigned p)
-    {
-        unsigned char raw[16] = {};
-        uc_reg_read(uc_, UC_X86_REG_FP0 + static_cast<int>(p), raw);
-        Extended e{};
-        std::memcpy(&e.significand, raw, 8);
-        std::memcpy(&e.sign_exponent, raw + 8, 2);
-        return e;
-    }
+    Extended physical(unsigned p) { return unicorn_x87_register(uc_, p); }
     std::uint16_t status() { return register16(UC_X86_REG_FPSW); }
     std::uint16_t tags() { return register16(UC_X86_REG_FPTAG); }
     std::uint16_t ax() { return register16(UC_X86_REG_AX); }
@@ -154,7 +136,8 @@ private:
         return static_cast<std::uint16_t>(value);
     }
 
-    uc_engine* uc_ = nullptr;
+    UnicornEngine engine_;
+    uc_engine* const uc_ = engine_.get();
     bool ok_ = false;
 };
 
