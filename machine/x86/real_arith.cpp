@@ -10,14 +10,6 @@ namespace {
 
 using x86::X86Instruction;
 
-BlockEnd built(Op& op, Handler h)
-{
-    if (h == nullptr)
-        return build_invalid(X86Instruction{}, op);
-    op.fn = h;
-    return BlockEnd::no;
-}
-
 // The accumulator and its extension: AL with AH, AX with DX, EAX with EDX.
 template <OperandWidth T>
 using Accumulator = FixedRegister<T, reg::AX>;

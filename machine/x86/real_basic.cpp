@@ -10,14 +10,6 @@ namespace {
 
 using x86::X86Instruction;
 
-BlockEnd built(Op& op, Handler h)
-{
-    if (h == nullptr)
-        return build_invalid(X86Instruction{}, op);
-    op.fn = h;
-    return BlockEnd::no;
-}
-
 template <class Operation>
 Handler alu_handler(const X86Instruction& insn, Op& op)
 {

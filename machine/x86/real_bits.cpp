@@ -9,14 +9,6 @@ namespace {
 
 using x86::X86Instruction;
 
-BlockEnd built(Op& op, Handler h)
-{
-    if (h == nullptr)
-        return build_invalid(X86Instruction{}, op);
-    op.fn = h;
-    return BlockEnd::no;
-}
-
 template <Cond C, class Form>
 struct SetIf {
     static void execute(const Op& op, Live& s)

@@ -174,6 +174,33 @@ struct InterruptReturn {
 
 }  // namespace
 
+namespace {
+
+// JMP or CALL far: to a pointer in the instruction (Ap) or in memory (Mp).
+template <bool Call>
+Handler far_transfer_handler(const X86Instruction& insn, Op& op)
+{
+    if (insn.entry.operands[0] == x86::Operand::Ap) {
+        op.imm = insn.immediate.value;
+        op.imm2 = insn.immediate2.value;
+        return insn.operand_size == 32 ? handler_of<FarTransfer<Dword, Call, false>>
+                                       : handler_of<FarTransfer<Word, Call, false>>;
+    }
+    return with_width(insn.operand_size, [&]<class T>() -> Handler {
+        if constexpr (std::is_same_v<T, Byte>)
+            return nullptr;
+        else
+            return with_real_rm<T>(insn, op, []<class F>() -> Handler {
+                if constexpr (F::in_memory)
+                    return real_handler<FarTransfer<T, Call, true, F>, F>();
+                else
+                    return nullptr;
+            });
+    });
+}
+
+}  // namespace
+
 BlockEnd build_jcc(const X86Instruction& insn, Op& op)
 {
     op.disp = target_of(insn);
@@ -187,22 +214,8 @@ BlockEnd build_jmp(const X86Instruction& insn, Op& op)
     if (o == x86::Operand::Jb || o == x86::Operand::Jz) {
         op.disp = target_of(insn);
         op.fn = &jump_always;
-    } else if (o == x86::Operand::Ap) {
-        op.imm = insn.immediate.value;
-        op.imm2 = insn.immediate2.value;
-        op.fn = insn.operand_size == 32 ? handler_of<FarTransfer<Dword, false, false>> : handler_of<FarTransfer<Word, false, false>>;
-    } else if (o == x86::Operand::Mp) {
-        op.fn = with_width(insn.operand_size, [&]<class T>() -> Handler {
-            if constexpr (std::is_same_v<T, Byte>)
-                return nullptr;
-            else
-                return with_real_rm<T>(insn, op, []<class F>() -> Handler {
-                    if constexpr (F::in_memory)
-                        return real_handler<FarTransfer<T, false, true, F>, F>();
-                    else
-                        return nullptr;
-                });
-        });
+    } else if (o == x86::Operand::Ap || o == x86::Operand::Mp) {
+        op.fn = far_transfer_handler<false>(insn, op);
     } else {
         op.fn = with_width(insn.operand_size, [&]<class T>() { return one_operand_handler<T, JumpIndirect>(insn, op); });
     }
@@ -215,22 +228,8 @@ BlockEnd build_call(const X86Instruction& insn, Op& op)
     if (o == x86::Operand::Jz) {
         op.disp = target_of(insn);
         op.fn = insn.operand_size == 32 ? &call_near<Dword> : &call_near<Word>;
-    } else if (o == x86::Operand::Ap) {
-        op.imm = insn.immediate.value;
-        op.imm2 = insn.immediate2.value;
-        op.fn = insn.operand_size == 32 ? handler_of<FarTransfer<Dword, true, false>> : handler_of<FarTransfer<Word, true, false>>;
-    } else if (o == x86::Operand::Mp) {
-        op.fn = with_width(insn.operand_size, [&]<class T>() -> Handler {
-            if constexpr (std::is_same_v<T, Byte>)
-                return nullptr;
-            else
-                return with_real_rm<T>(insn, op, []<class F>() -> Handler {
-                    if constexpr (F::in_memory)
-                        return real_handler<FarTransfer<T, true, true, F>, F>();
-                    else
-                        return nullptr;
-                });
-        });
+    } else if (o == x86::Operand::Ap || o == x86::Operand::Mp) {
+        op.fn = far_transfer_handler<true>(insn, op);
     } else {
         op.fn = with_width(insn.operand_size, [&]<class T>() { return one_operand_handler<T, CallIndirect>(insn, op); });
     }

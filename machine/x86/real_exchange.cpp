@@ -8,14 +8,6 @@ namespace {
 
 using x86::X86Instruction;
 
-BlockEnd built(Op& op, Handler h)
-{
-    if (h == nullptr)
-        return build_invalid(X86Instruction{}, op);
-    op.fn = h;
-    return BlockEnd::no;
-}
-
 // XADD: the sum into r/m, the old r/m into the register; the flags of the ADD. With the
 // same register on both sides, the sum wins.
 template <class Rm, class R>

@@ -10,6 +10,16 @@ using RealBuilder = BlockEnd (*)(const x86::X86Instruction&, Op&);
 // An instruction the CPU rejects, or a family not built: the run stops on it.
 BlockEnd build_invalid(const x86::X86Instruction&, Op&);
 
+// The usual end of a builder: the handler found, or a stop when there is none (an
+// operand form the instruction does not take); the block goes on.
+inline BlockEnd built(Op& op, Handler h)
+{
+    if (h == nullptr)
+        return build_invalid(x86::X86Instruction{}, op);
+    op.fn = h;
+    return BlockEnd::no;
+}
+
 BlockEnd build_alu(const x86::X86Instruction&, Op&);
 BlockEnd build_test(const x86::X86Instruction&, Op&);
 BlockEnd build_inc_dec(const x86::X86Instruction&, Op&);

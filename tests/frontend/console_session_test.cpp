@@ -16,6 +16,7 @@ struct GoldenSession {
     const char* guest;
     const char* input;  // after the Enter of "Press a key to continue..."
     std::map<int, unsigned> counts;
+    const char* option = nullptr;  // a command-line option after the guest's name
 };
 
 const GoldenSession golden_sessions[] = {
@@ -84,6 +85,10 @@ const GoldenSession golden_sessions[] = {
     // A guest RET under "g" or "r" ends the program with no return to the console.
     {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
+    // With -x "p" runs a CALL, a REP STOSW (three iterations, three counts) and a LOOP
+    // whole, and stops at the instruction after each.
+    {"proceed_with_x", "x_proceed", "t\np\nt\nt\np\nt\nt\np\nq\n",
+     {{0xB9, 2}, {0xE8, 1}, {0x42, 2}, {0xC3, 1}, {0xBF, 1}, {0xB8, 1}, {0xAB, 3}, {0x43, 5}, {0xE2, 5}}, "-x"},
 };
 
 void PrintTo(const GoldenSession& session, std::ostream* out) { *out << session.golden; }
@@ -95,10 +100,13 @@ TEST_P(ConsoleSessionTest, MatchesItsGoldenTranscript)
     const GoldenSession& s = GetParam();
     ScratchFolder folder;
     copy_guest(folder, s.guest);
-    const Session session = run_zembo(folder, {s.guest}, std::string("\n") + s.input);
+    std::vector<std::string> arguments = {s.guest};
+    if (s.option != nullptr)
+        arguments.push_back(s.option);
+    const Session session = run_zembo(folder, arguments, std::string("\n") + s.input);
     EXPECT_EQ(transcript_from_first_prompt(session.output), golden_text(std::string(s.golden) + ".txt"));
     EXPECT_EQ(session.exit_status, 0);
-    expect_statistics(folder.path / "debug.txt", s.counts);
+    expect_statistics(folder.path / "debug.txt", s.counts, s.option == nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, ConsoleSessionTest, testing::ValuesIn(golden_sessions),

@@ -25,15 +25,23 @@ inline std::string transcript_from_first_prompt(const std::string& output)
     return transcript;
 }
 
-// "debug.txt" holds 256 lines "k (template) = count"; counts not listed must be 0.
-inline void expect_statistics(const std::filesystem::path& file, const std::map<int, unsigned>& counts)
+// "debug.txt" holds 256 lines "k (name) = count"; counts not listed must be 0. The names
+// are the subset's templates, unless the run was made with -x (other names, checked by
+// the disassembler's tests): then only the numbers are compared.
+inline void expect_statistics(const std::filesystem::path& file, const std::map<int, unsigned>& counts,
+                              bool subset_names = true)
 {
     const std::vector<std::string> lines = file_lines(file);
     ASSERT_EQ(lines.size(), 256u);
     for (int k = 0; k < 256; ++k) {
         const auto listed = counts.find(k);
         const unsigned count = listed == counts.end() ? 0 : listed->second;
-        EXPECT_EQ(lines[static_cast<std::size_t>(k)],
-                  std::to_string(k) + " (" + opcode_templates[k] + ") = " + std::to_string(count));
+        const std::string& line = lines[static_cast<std::size_t>(k)];
+        if (subset_names) {
+            EXPECT_EQ(line, std::to_string(k) + " (" + opcode_templates[k] + ") = " + std::to_string(count));
+        } else {
+            EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(k));
+            EXPECT_EQ(line.substr(line.rfind(" = ") + 3), std::to_string(count)) << line;
+        }
     }
 }
