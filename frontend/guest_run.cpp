@@ -106,9 +106,9 @@ std::optional<std::int64_t> instructions_to_next_event()
 }
 
 // A halted CPU until the next interrupt can come, at most `allowed` instructions' worth:
-// under instruction time the count moves on by them; under host time the host sleeps
-// up to a millisecond, until the next timer event if it is sooner. Returns the
-// instructions' worth slept.
+// under instruction time guest time moves on by them; under host time the host sleeps
+// up to a millisecond, until the next timer event if it is sooner. Returns the budget
+// spent: all of it, so that the run loop attends to the host's events next.
 std::int64_t sleep_halted(std::int64_t allowed)
 {
     GuestClock& clock = real_board->clock();
@@ -123,7 +123,7 @@ std::int64_t sleep_halted(std::int64_t allowed)
         wait = std::min(wait, std::chrono::nanoseconds(scale_up(ahead, 1000000000, PIT_HZ)));
     }
     std::this_thread::sleep_for(wait);
-    return allowed;  // the run loop attends to the host's events after this
+    return allowed;
 }
 
 // Under -c the guest never runs ahead of real time: the host sleeps off a lead of a
@@ -152,7 +152,8 @@ void run_guest_for(std::int64_t budget)
     RunLimit limit{budget};
     if (paced())
         limit.allowed = std::min<std::int64_t>(limit.allowed, cycles_per_ms);
-    std::int64_t ran = 0;
+    std::int64_t ran = 0;    // of the budget
+    std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
     if (on_pc()) {
         real_board->clock().set_instructions(guest_instructions);
         // With a request waiting for IF, one block at a time, so that it comes in soon
@@ -163,13 +164,18 @@ void run_guest_for(std::int64_t budget)
             limit.end_at(*event);
         if (batch_instructions != 0)
             limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
-        ran = cpu_halted ? sleep_halted(limit.allowed) : run_up_to(limit);
+        if (cpu_halted) {
+            ran = sleep_halted(limit.allowed);
+            timed = real_board->clock().counts_instructions() ? ran : 0;
+        } else {
+            ran = timed = run_up_to(limit);
+        }
     } else {
         if (batch_instructions != 0)
             limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
-        ran = run_up_to(limit);
+        ran = timed = run_up_to(limit);
     }
-    guest_instructions += static_cast<std::uint64_t>(ran);
+    guest_instructions += static_cast<std::uint64_t>(timed);
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;
     run_start_budget = 0;
