@@ -152,6 +152,8 @@ void run_guest_for(std::int64_t budget)
     RunLimit limit{budget};
     if (paced())
         limit.allowed = std::min<std::int64_t>(limit.allowed, cycles_per_ms);
+    if (batch_instructions != 0)
+        limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
     std::int64_t ran = 0;    // of the budget
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
     if (on_pc()) {
@@ -162,8 +164,6 @@ void run_guest_for(std::int64_t budget)
             limit.allowed = 1;
         if (const std::optional<std::int64_t> event = instructions_to_next_event())
             limit.end_at(*event);
-        if (batch_instructions != 0)
-            limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
         if (cpu_halted) {
             ran = sleep_halted(limit.allowed);
             timed = real_board->clock().counts_instructions() ? ran : 0;
@@ -171,8 +171,6 @@ void run_guest_for(std::int64_t budget)
             ran = timed = run_up_to(limit);
         }
     } else {
-        if (batch_instructions != 0)
-            limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
         ran = timed = run_up_to(limit);
     }
     guest_instructions += static_cast<std::uint64_t>(timed);
