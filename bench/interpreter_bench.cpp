@@ -16,6 +16,8 @@
 #include "platform/run_flags.h"
 #include "machine/run_stats.h"
 #include "machine/cpu_state.h"
+#include "machine/debug_points.h"
+#include "machine/engine_stops.h"
 #include "machine/execute.h"
 #include "machine/machine_kind.h"
 #include "machine/memory.h"
@@ -74,6 +76,7 @@ struct Figure {
     const char* guest;
     void (*run)();
     MachineKind machine;
+    bool debug_points = false;
     double instructions = 0;
     double seconds = 0;
 };
@@ -81,6 +84,7 @@ struct Figure {
 Figure figures[] = {
     {"engine alone, intro-like guest", "bench_intro", run_with_engine, MachineKind::subset},
     {"engine alone, intro-like guest, -x", "bench_intro", run_with_engine, MachineKind::extended},
+    {"engine alone, intro-like guest, debug points", "bench_intro", run_with_engine, MachineKind::subset, true},
     {"engine alone, short blocks", "bench_short_blocks", run_with_engine, MachineKind::subset},
     {"single-step path, intro-like guest", "bench_intro", run_single_steps, MachineKind::subset},
 };
@@ -94,11 +98,18 @@ void measure(benchmark::State& state, Figure* figure)
         return;
     }
     machine_kind = figure->machine;
+    // A breakpoint and a watch that the guest never reaches: what having them set costs.
+    if (figure->debug_points) {
+        toggle_breakpoint(linear_address(LOAD_SEGMENT, 0x8000));
+        add_watch({linear_address(LOAD_SEGMENT, 0x9000), 16});
+    }
     std::uint64_t instructions = 0;
     for (auto _ : state) {
         state.PauseTiming();
         load_guest(image);
         const std::uint64_t before = instruction_count;
+        if (figure->debug_points)
+            mark_watched_bytes();
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
@@ -111,6 +122,8 @@ void measure(benchmark::State& state, Figure* figure)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(instructions));
     machine_kind = MachineKind::subset;
+    clear_breakpoints();
+    clear_watches();
 }
 
 // The figures are printed as one line each; Google Benchmark's own table is left out.
