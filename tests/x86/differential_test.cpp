@@ -58,13 +58,20 @@ struct Form {
     const X87Kind* x87 = nullptr;
 };
 
+// Unicorn takes F6 /1 and F7 /1, TEST again on a Pentium, as invalid; the hand-picked
+// cases have them.
+bool unicorn_lacks(const Bytes& opcode, unsigned reg)
+{
+    return opcode.size() == 1 && (opcode[0] == 0xF6 || opcode[0] == 0xF7) && reg == 1;
+}
+
 void add_row(std::vector<Form>& forms, const x86::OpcodeRow& row, const Bytes& opcode)
 {
     const std::string name = std::string(row.mnemonic) + " " + hex_bytes(opcode);
     if (row.family == Family::group) {
         for (unsigned reg = 0; reg < 8; ++reg) {
             const x86::OpcodeRow& entry = x86::group_entry(static_cast<x86::Group>(row.sub), reg);
-            if (entry.valid() && !left_out(entry.family, entry.sub))
+            if (entry.valid() && !left_out(entry.family, entry.sub) && !unicorn_lacks(opcode, reg))
                 forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg), opcode,
                                  static_cast<int>(reg), -1, -1, entry.family, entry.sub});
         }

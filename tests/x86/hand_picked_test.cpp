@@ -305,6 +305,13 @@ std::vector<OwnCase> own_cases()
              EXPECT_TRUE(cpu_halted);
              EXPECT_EQ(after.ip, before.ip + 1);
          }},
+        {"TEST again at F7 /1", {{0xF7, 0x0F, 0x10, 0xCB}}, [](Registers& s) { s.r[3] = 0x40, s.eflags = 0x0803; },
+         {{at(DS_, 0x40), {0x00, 0x8F}}}, "",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.ip, before.ip + 4);
+             EXPECT_EQ(word_at(at(DS_, 0x40)), 0x8F00);
+             EXPECT_EQ(after.eflags & flag::STATUS & ~flag::AF, flag::SF | flag::PF);  // 8B00
+         }},
         {"CLTS does nothing", {{0x0F, 0x06}}, {}, {}, "",
          [](const Registers& before, const Registers& after) {
              EXPECT_EQ(after.ip, before.ip + 2);
