@@ -524,9 +524,9 @@ inline unsigned shift_count(const x86::X86Instruction& insn, const Registers& be
 // than 1, and CF after SHL, SHR and SAR by the operand's width or more.
 //
 // Unicorn with a memory-write hook (ours, for the shadow copy) loses the value CF and OF
-// come from when SHL, SHR, SAR, SHLD or SHRD write memory with the count in CL: it gives
-// SAR word [mem],CL by 10 of AF9B CF 0 and OF 1, without the hook CF 1 and OF 0. Those two
-// flags are not compared there; the hand-picked cases check them.
+// come from when SHL, SHR or SAR write memory with the count in CL, and when SHLD or SHRD
+// write memory: it gives SAR word [mem],CL by 10 of AF9B CF 0 and OF 1, without the hook
+// CF 1 and OF 0. Those two flags are not compared there; the hand-picked cases check them.
 inline std::uint32_t shift_flags(const x86::X86Instruction& insn, const Registers& before)
 {
     const unsigned count = shift_count(insn, before);
@@ -537,7 +537,8 @@ inline std::uint32_t shift_flags(const x86::X86Instruction& insn, const Register
     if (!rotate && insn.entry.family == Family::shift && count >= insn.operand_size)
         undefined |= flag::CF;
     const x86::Operand counter = insn.entry.family == Family::double_shift ? insn.entry.operands[2] : insn.entry.operands[1];
-    if (!rotate && insn.memory_operand && counter == x86::Operand::CL)
+    const bool double_shift = insn.entry.family == Family::double_shift;
+    if (!rotate && insn.memory_operand && (double_shift || counter == x86::Operand::CL))
         undefined |= flag::CF | flag::OF;
     return undefined;
 }

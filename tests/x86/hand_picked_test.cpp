@@ -190,8 +190,8 @@ Word word_at(std::uint32_t linear) { return static_cast<Word>(guest_memory[linea
 
 const Extended INDEFINITE{0xC000000000000000u, 0xFFFF};
 
-// A shift of the word at [DS:0040] (BX) by CL, whose CF and OF Unicorn with a write hook
-// gets wrong. OF is checked where Intel defines it (-1: not).
+// A shift of the word at [DS:0040] (BX), by CL or an immediate, whose CF and OF Unicorn
+// with a write hook gets wrong. OF is checked where Intel defines it (-1: not).
 struct MemoryShift {
     const char* name;
     Bytes code;
@@ -224,6 +224,7 @@ std::vector<OwnCase> own_cases()
         {"SHL byte to memory by CL sets OF from the new top bit", {0xD2, 0x27}, 1, 0x0081, NO_AX, 0x0002, true, 1},
         {"SHR word to memory by CL sets OF from the old top bit", {0xD3, 0x2F}, 1, 0x8001, NO_AX, 0x4000, true, 1},
         {"SHRD word to memory by CL", {0x0F, 0xAD, 0x07}, 1, 0x1238, 0x000F, 0x891C, false, 1},
+        {"SHLD word to memory by an immediate", {0x0F, 0xA4, 0x07, 0x04}, 0, 0x1238, 0xF000, 0x238F, true, -1},
     };
     std::vector<OwnCase> cases;
     for (const MemoryShift& m : memory_shifts)
