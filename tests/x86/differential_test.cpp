@@ -228,6 +228,12 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
 {
     if (insn.memory_operand && insn.address_size == 32 && operand_offset(insn, s) > 0xFFF0)
         return false;
+    // A CS override may store into the instruction itself: Unicorn then runs it again.
+    if (insn.memory_operand && insn.address.segment == x86::Segment::CS) {
+        const std::uint32_t offset = operand_offset(insn, s);
+        if (offset + 16 > CODE_IP && offset < CODE_IP + x86::MAX_LENGTH + 1)
+            return false;
+    }
     if (f.family == Family::string) {
         if (insn.prefixes.rep != x86::Rep::none) {
             const std::uint32_t count = random() % 8;
@@ -240,6 +246,11 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
         return false;
     if (f.family == Family::bswap && insn.operand_size == 16)  // undefined
         return false;
+    // A 32-bit ENTER at level 1 with SP wrapping below 0: Unicorn lets the borrow reach
+    // the upper half of the frame pointer it stores (23EA0000 stores 23E9FFFC).
+    if (f.family == Family::enter && insn.operand_size == 32 && (insn.immediate2.value & 31) != 0 &&
+        (s.r[4] & 0xFFFF) < 8)
+        return false;
     if (f.x87 != nullptr) {
         if (!x87_can_run(f, insn))
             return false;
@@ -249,12 +260,17 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
     return true;
 }
 
-// Data segments stay low and TF clear (a trap would follow the next instruction).
+// Data segments stay low and TF clear (a trap would follow the next instruction). The
+// stack stays above the vector table, where an interrupt's pushes could overwrite its
+// own vector: the -x machine reads the vector after pushing, as Intel lists the steps,
+// Unicorn before.
 void keep_in_bounds(Registers& s)
 {
     for (unsigned n : {0u, 2u, 3u, 4u, 5u})
         if (s.seg[n] > DATA_SEGMENT_LIMIT)
             s.seg[n] &= 0x7FFF;
+    if (s.seg[2] < 0x40)
+        s.seg[2] += 0x40;
     s.seg[1] = CODE_SEGMENT;
     s.ip = CODE_IP;
     s.eflags &= ~flag::TF;
