@@ -146,8 +146,16 @@ public:
               uc_hook_add(uc_, &write_hook_, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&on_write), this, 1, 0) ==
                   UC_ERR_OK &&
               uc_hook_add(uc_, &interrupt_hook_, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0) ==
-                  UC_ERR_OK;
+                  UC_ERR_OK &&
+              uc_context_alloc(uc_, &before_) == UC_ERR_OK;
     }
+    ~RealModeUnicorn()
+    {
+        if (before_ != nullptr)
+            uc_context_free(before_);
+    }
+    RealModeUnicorn(const RealModeUnicorn&) = delete;
+    RealModeUnicorn& operator=(const RealModeUnicorn&) = delete;
 
     bool ok() const { return ok_; }
     void write(std::uint32_t a, const std::uint8_t* bytes, std::size_t count) { uc_mem_write(uc_, a, bytes, count); }
@@ -181,9 +189,14 @@ public:
     // Runs the one instruction at CS:IP of `s`; the stores it made are in written().
     // An empty string when it ran to its end, else what happened instead. Unicorn counts
     // each iteration of a REP string instruction as one: it runs until IP moves on.
+    //
+    // An interrupt raised is not delivered, and so Unicorn keeps it as the fault in
+    // progress: the next division error would be a double fault, the one after that a
+    // shutdown. Its CPU is put back as it was before the instruction instead.
     std::string step(const Registers& s, std::size_t length, bool repeated = false)
     {
         load(s);
+        uc_context_save(uc_, before_);
         written_.clear();
         interrupts_.clear();
         const std::uint32_t at = (std::uint32_t{s.seg[1]} << 4) + s.ip;
@@ -193,8 +206,10 @@ public:
             e = uc_emu_start(uc_, at, MEMORY_SIZE, 0, 1);
         if (e != UC_ERR_OK)
             return std::string("Unicorn stopped: ") + uc_strerror(e);
-        if (!interrupts_.empty())
+        if (!interrupts_.empty()) {
+            uc_context_restore(uc_, before_);
             return {};
+        }
         const std::uint32_t ip = read32(UC_X86_REG_IP) & 0xFFFF;
         if (ip != s.ip + length)
             return "Unicorn ended at IP " + std::to_string(ip);
@@ -239,6 +254,7 @@ private:
     UnicornEngine engine_;
     uc_engine* const uc_ = engine_.get();
     uc_hook write_hook_{}, interrupt_hook_{};
+    uc_context* before_ = nullptr;
     bool ok_ = false;
     std::vector<Range> written_;
     std::vector<std::uint32_t> interrupts_;
@@ -517,6 +533,11 @@ inline unsigned shift_count(const x86::X86Instruction& insn, const Registers& be
 
 // A shift by 0 changes no flag; AF is undefined after any other, OF after a count other
 // than 1, and CF after SHL, SHR and SAR by the operand's width or more.
+//
+// Unicorn with a memory-write hook (ours, for the shadow copy) loses the value CF and OF
+// come from when SHL, SHR or SAR write memory with the count in CL, and when SHLD or SHRD
+// write memory: it gives SAR word [mem],CL by 10 of AF9B CF 0 and OF 1, without the hook
+// CF 1 and OF 0. Those two flags are not compared there; the hand-picked cases check them.
 inline std::uint32_t shift_flags(const x86::X86Instruction& insn, const Registers& before)
 {
     const unsigned count = shift_count(insn, before);
@@ -526,6 +547,10 @@ inline std::uint32_t shift_flags(const x86::X86Instruction& insn, const Register
     std::uint32_t undefined = (count != 1 ? flag::OF : 0) | (rotate ? 0 : flag::AF);
     if (!rotate && insn.entry.family == Family::shift && count >= insn.operand_size)
         undefined |= flag::CF;
+    const x86::Operand counter = insn.entry.family == Family::double_shift ? insn.entry.operands[2] : insn.entry.operands[1];
+    const bool double_shift = insn.entry.family == Family::double_shift;
+    if (!rotate && insn.memory_operand && (double_shift || counter == x86::Operand::CL))
+        undefined |= flag::CF | flag::OF;
     return undefined;
 }
 

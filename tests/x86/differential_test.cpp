@@ -8,7 +8,8 @@
 //
 // What Unicorn gets wrong, and so is left out: the frame pointers ENTER copies at a
 // nesting level above 1 (it stores the same wrong word for each; the hand-picked cases
-// have them). Of the x87 (see the x87 unit's own comparison): the stack faults (a push
+// have them), F6 /1 and F7 /1, and CF and OF of the shifts to memory that shift_flags
+// names. Of the x87 (see the x87 unit's own comparison): the stack faults (a push
 // overwrites, an empty register reads its stale value), the transcendental instructions
 // and partial remainders (double precision), FBLD, FBSTP, FXTRACT, FSCALE, FSQRT's
 // condition bits, signalling NaNs that loads keep signalling, C1 and the exception flags
@@ -58,15 +59,22 @@ struct Form {
     const X87Kind* x87 = nullptr;
 };
 
+// Unicorn takes F6 /1 and F7 /1, TEST again on a Pentium, as invalid; the hand-picked
+// cases have them.
+bool unicorn_lacks(const Bytes& opcode, unsigned reg)
+{
+    return opcode.size() == 1 && (opcode[0] == 0xF6 || opcode[0] == 0xF7) && reg == 1;
+}
+
 void add_row(std::vector<Form>& forms, const x86::OpcodeRow& row, const Bytes& opcode)
 {
     const std::string name = std::string(row.mnemonic) + " " + hex_bytes(opcode);
     if (row.family == Family::group) {
         for (unsigned reg = 0; reg < 8; ++reg) {
             const x86::OpcodeRow& entry = x86::group_entry(static_cast<x86::Group>(row.sub), reg);
-            if (entry.valid() && !left_out(entry.family, entry.sub))
-                forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg),
-                                 opcode, static_cast<int>(reg), -1, -1, entry.family, entry.sub});
+            if (entry.valid() && !left_out(entry.family, entry.sub) && !unicorn_lacks(opcode, reg))
+                forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg), opcode,
+                                 static_cast<int>(reg), -1, -1, entry.family, entry.sub});
         }
     } else if (row.family == Family::x87) {
         std::set<const x86::X87Form*> seen;
@@ -232,6 +240,12 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
 {
     if (insn.memory_operand && insn.address_size == 32 && operand_offset(insn, s) > 0xFFF0)
         return false;
+    // A CS override may store into the instruction itself: Unicorn then runs it again.
+    if (insn.memory_operand && insn.address.segment == x86::Segment::CS) {
+        const std::uint32_t offset = operand_offset(insn, s);
+        if (offset + 16 > CODE_IP && offset < CODE_IP + x86::MAX_LENGTH + 1)
+            return false;
+    }
     if (f.family == Family::string) {
         if (insn.prefixes.rep != x86::Rep::none) {
             const std::uint32_t count = random() % 8;
@@ -245,9 +259,9 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
     if (f.family == Family::bswap && insn.operand_size == 16)  // undefined
         return false;
     // A 32-bit ENTER whose push of EBP wraps SP: Unicorn's frame then borrows from the
-    // upper half of ESP, Intel's pseudocode pushes SP zero-extended; here it keeps the
-    // upper half as it is.
-    if (f.family == Family::enter && insn.operand_size == 32 && (s.r[4] & 0xFFFF) < 4)
+    // upper half of ESP (at level 1 it stores 23E9FFFC where 23EAFFFC is right), Intel's
+    // pseudocode pushes SP zero-extended; here it keeps the upper half as it is.
+    if (f.family == Family::enter && insn.operand_size == 32 && (s.r[4] & 0xFFFF) < 8)
         return false;
     if (f.x87 != nullptr) {
         if (!x87_can_run(f, insn))
@@ -258,12 +272,17 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
     return true;
 }
 
-// Data segments stay low and TF clear (a trap would follow the next instruction).
+// Data segments stay low and TF clear (a trap would follow the next instruction). The
+// stack stays above the vector table, where an interrupt's pushes could overwrite its
+// own vector: the -x machine reads the vector after pushing, as Intel lists the steps,
+// Unicorn before.
 void keep_in_bounds(Registers& s)
 {
     for (unsigned n : {0u, 2u, 3u, 4u, 5u})
         if (s.seg[n] > DATA_SEGMENT_LIMIT)
             s.seg[n] &= 0x7FFF;
+    if (s.seg[2] < 0x40)
+        s.seg[2] += 0x40;
     s.seg[1] = CODE_SEGMENT;
     s.ip = CODE_IP;
     s.eflags &= ~flag::TF;

@@ -192,11 +192,46 @@ Word word_at(std::uint32_t linear) { return static_cast<Word>(guest_memory[linea
 
 const Extended INDEFINITE{0xC000000000000000u, 0xFFFF};
 
+// A shift of the word at [DS:0040] (BX), by CL or an immediate, whose CF and OF Unicorn
+// with a write hook gets wrong. OF is checked where Intel defines it (-1: not).
+struct MemoryShift {
+    const char* name;
+    Bytes code;
+    std::uint8_t cl;
+    Word value, ax, result;
+    bool carry;
+    int overflow;
+};
+
+OwnCase memory_shift_case(const MemoryShift& m)
+{
+    const Word ax = m.ax, cl = m.cl;
+    return {m.name, {m.code}, [=](Registers& s) { s.r[0] = ax, s.r[1] = cl, s.r[3] = 0x40; },
+            {{at(DS_, 0x40), {static_cast<std::uint8_t>(m.value), static_cast<std::uint8_t>(m.value >> 8)}}}, "",
+            [=](const Registers&, const Registers& after) {
+                EXPECT_EQ(word_at(at(DS_, 0x40)), m.result);
+                EXPECT_EQ((after.eflags & flag::CF) != 0, m.carry);
+                if (m.overflow >= 0)
+                    EXPECT_EQ((after.eflags & flag::OF) != 0, m.overflow == 1);
+            }};
+}
+
+constexpr std::uint16_t NO_AX = 0;
+
 std::vector<OwnCase> own_cases()
 {
     const Bytes fld1{0xD9, 0xE8};
-    // clang-format off
-    return {
+    const MemoryShift memory_shifts[] = {
+        {"SAR word to memory by CL takes CF from the last bit out", {0xD3, 0x3F}, 0xCA, 0xAF9B, NO_AX, 0xFFEB, true, -1},
+        {"SHL byte to memory by CL sets OF from the new top bit", {0xD2, 0x27}, 1, 0x0081, NO_AX, 0x0002, true, 1},
+        {"SHR word to memory by CL sets OF from the old top bit", {0xD3, 0x2F}, 1, 0x8001, NO_AX, 0x4000, true, 1},
+        {"SHRD word to memory by CL", {0x0F, 0xAD, 0x07}, 1, 0x1238, 0x000F, 0x891C, false, 1},
+        {"SHLD word to memory by an immediate", {0x0F, 0xA4, 0x07, 0x04}, 0, 0x1238, 0xF000, 0x238F, true, -1},
+    };
+    std::vector<OwnCase> cases;
+    for (const MemoryShift& m : memory_shifts)
+        cases.push_back(memory_shift_case(m));
+    std::vector<OwnCase> rest = {
         {"a 32-bit offset past FFFF stops the run", {{0x67, 0x8B, 0x00}}, [](Registers& s) { s.r[0] = 0x10000; }, {},
          "Adresse au-dela de 64 Ko dans le segment\n",
          [](const Registers& before, const Registers& after) {
@@ -273,13 +308,21 @@ std::vector<OwnCase> own_cases()
              EXPECT_TRUE(cpu_halted);
              EXPECT_EQ(after.ip, before.ip + 1);
          }},
+        {"TEST again at F7 /1", {{0xF7, 0x0F, 0x10, 0xCB}}, [](Registers& s) { s.r[3] = 0x40, s.eflags = 0x0803; },
+         {{at(DS_, 0x40), {0x00, 0x8F}}}, "",
+         [](const Registers& before, const Registers& after) {
+             EXPECT_EQ(after.ip, before.ip + 4);
+             EXPECT_EQ(word_at(at(DS_, 0x40)), 0x8F00);
+             EXPECT_EQ(after.eflags & flag::STATUS & ~flag::AF, flag::SF | flag::PF);  // 8B00
+         }},
         {"CLTS does nothing", {{0x0F, 0x06}}, {}, {}, "",
          [](const Registers& before, const Registers& after) {
              EXPECT_EQ(after.ip, before.ip + 2);
              EXPECT_EQ(after.eflags, before.eflags);
          }},
     };
-    // clang-format on
+    cases.insert(cases.end(), rest.begin(), rest.end());
+    return cases;
 }
 
 void PrintTo(const OwnCase& c, std::ostream* os) { *os << c.name; }
