@@ -25,13 +25,6 @@ std::vector<std::unique_ptr<Block>> retired_blocks;
 // The block that starts at each linear address, in pages made when first needed.
 std::unique_ptr<Block*[]> block_pages[GUEST_MEMORY_SIZE / PAGE_SIZE];
 
-// The VGA window's bytes have a display copy from the first mode 0x13 entry on.
-[[maybe_unused]] const bool window_marked = [] {
-    for (std::uint32_t k = 0; k < VGA_WINDOW_SIZE; ++k)
-        memory_attributes[VGA_WINDOW_BASE + k] |= attribute::VGA;
-    return true;
-}();
-
 Block*& block_slot(std::uint32_t linear)
 {
     std::unique_ptr<Block*[]>& page = block_pages[linear >> PAGE_BITS];

@@ -136,13 +136,13 @@ inline std::uint32_t stack_top(const Live& s) { return linear_address(cpu.SS, wo
 inline void push_word(Live& s, Word value)
 {
     set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - 2));
-    store_guest_word(stack_top(s), value);
+    write_word(stack_top(s), value);
 }
 
 // The word is read at the old SS:SP before SP rises.
 inline Word pop_word(Live& s)
 {
-    const Word value = load_guest_word(stack_top(s));
+    const Word value = read_word(stack_top(s));
     set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
     return value;
 }
@@ -153,7 +153,7 @@ struct PushRegister {
     static void execute(const Op&, Live& s)
     {
         set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - 2));
-        store_guest_word(stack_top(s), word_register<R>(s));
+        write_word(stack_top(s), word_register<R>(s));
     }
 };
 
@@ -163,7 +163,7 @@ template <unsigned R>
 struct PopRegister {
     static void execute(const Op&, Live& s)
     {
-        set_word_register<R>(s, load_guest_word(stack_top(s)));
+        set_word_register<R>(s, read_word(stack_top(s)));
         set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
     }
 };
@@ -192,7 +192,7 @@ template <unsigned S>
 struct PopSegment {
     static void execute(const Op&, Live& s)
     {
-        const Word value = load_guest_word(stack_top(s));
+        const Word value = read_word(stack_top(s));
         segment_at(S) = value;
         set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
     }

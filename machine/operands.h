@@ -57,103 +57,38 @@ inline Byte low_byte_register(const Live& s, unsigned shift) { return static_cas
 
 // ---- Memory -------------------------------------------------------------------------
 
-// One attribute byte per guest byte answers, on every store, whether anything but
-// memory must hear of it: decoded code, the VGA window that has a display copy, and the
-// bytes the debugger watches.
-namespace attribute {
-constexpr std::uint8_t CODE = 1;
-constexpr std::uint8_t VGA = 2;
-constexpr std::uint8_t WATCH = 4;
-}  // namespace attribute
-inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
-
 // Decoded code was stored into: the blocks it belonged to are retired.
 void code_was_written(std::uint32_t linear);
 
-// The rare side of a store: decoded code, and the display copy when that is not all.
-// It keeps the caller's registers, so the handlers that store need not save theirs.
-[[gnu::cold, gnu::noinline, clang::preserve_most]] void store_byte_noticed(std::uint32_t a, Byte value,
-                                                                          std::uint8_t attributes);
-
-// Every guest store goes through here: the byte reaches memory, then its attribute is
-// tested with one load. A store into the VGA window is copied to the display here.
-inline void store_guest_byte(std::uint32_t linear, Byte value)
-{
-    const std::uint32_t a = wrap_address(linear);
-    guest_memory[a] = value;
-    if (const std::uint8_t attributes = memory_attributes[a]; attributes != 0) [[unlikely]] {
-        if (attributes == attribute::VGA && display_buffer != nullptr)
-            display_buffer[a - VGA_WINDOW_BASE] = value;
-        else
-            store_byte_noticed(a, value, attributes);
-    }
-}
-
-// The second byte of a word is at the next linear address, wrapped at 1 MB.
-inline void store_guest_word(std::uint32_t linear, Word value)
-{
-    const std::uint32_t a = wrap_address(linear);
-    if (a == GUEST_MEMORY_SIZE - 1) [[unlikely]] {
-        store_guest_byte(a, static_cast<Byte>(value));
-        store_guest_byte(a + 1, static_cast<Byte>(value >> 8));
-        return;
-    }
-    std::memcpy(guest_memory + a, &value, 2);
-    std::uint16_t attributes;
-    std::memcpy(&attributes, memory_attributes + a, 2);
-    if (attributes != 0) [[unlikely]] {
-        constexpr std::uint16_t both_in_window = attribute::VGA | (attribute::VGA << 8);
-        if (attributes == both_in_window && display_buffer != nullptr) {
-            std::memcpy(display_buffer + (a - VGA_WINDOW_BASE), &value, 2);
-            return;
-        }
-        store_byte_noticed(a, static_cast<Byte>(value), static_cast<std::uint8_t>(attributes));
-        store_byte_noticed(a + 1, static_cast<Byte>(value >> 8), static_cast<std::uint8_t>(attributes >> 8));
-    }
-}
-
-inline Word load_guest_word(std::uint32_t linear)
-{
-    const std::uint32_t a = wrap_address(linear);
-    if (a == GUEST_MEMORY_SIZE - 1) [[unlikely]]
-        return static_cast<Word>(guest_memory[a] | (guest_memory[0] << 8));
-    Word value;
-    std::memcpy(&value, guest_memory + a, 2);
-    return value;
-}
-
 // A doubleword is two words at consecutive linear addresses, each wrapped at 1 MB.
-inline Dword load_guest_dword(std::uint32_t linear)
-{
-    return load_guest_word(linear) | (Dword{load_guest_word(linear + 2)} << 16);
-}
+inline Dword read_dword(std::uint32_t linear) { return read_word(linear) | (Dword{read_word(linear + 2)} << 16); }
 
-inline void store_guest_dword(std::uint32_t linear, Dword value)
+inline void write_dword(std::uint32_t linear, Dword value)
 {
-    store_guest_word(linear, static_cast<Word>(value));
-    store_guest_word(linear + 2, static_cast<Word>(value >> 16));
+    write_word(linear, static_cast<Word>(value));
+    write_word(linear + 2, static_cast<Word>(value >> 16));
 }
 
 template <OperandWidth T>
 inline T load_guest(std::uint32_t linear)
 {
     if constexpr (std::is_same_v<T, Byte>)
-        return guest_memory[wrap_address(linear)];
+        return read_byte(linear);
     else if constexpr (std::is_same_v<T, Word>)
-        return load_guest_word(linear);
+        return read_word(linear);
     else
-        return load_guest_dword(linear);
+        return read_dword(linear);
 }
 
 template <OperandWidth T>
 inline void store_guest(std::uint32_t linear, T value)
 {
     if constexpr (std::is_same_v<T, Byte>)
-        store_guest_byte(linear, value);
+        write_byte(linear, value);
     else if constexpr (std::is_same_v<T, Word>)
-        store_guest_word(linear, value);
+        write_word(linear, value);
     else
-        store_guest_dword(linear, value);
+        write_dword(linear, value);
 }
 
 // The nine address forms of the r/m operand. Offsets are plain unsigned sums, never

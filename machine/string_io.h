@@ -88,7 +88,7 @@ struct StoreStringWord {
     static void execute(const Op&, Live& s)
     {
         const Word di = word_register<reg::DI>(s);
-        store_guest_word(linear_address(cpu.ES, di), word_register<reg::AX>(s));
+        write_word(linear_address(cpu.ES, di), word_register<reg::AX>(s));
         set_word_register<reg::DI>(s, string_step<Word>(di));
     }
 };

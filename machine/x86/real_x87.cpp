@@ -4,20 +4,13 @@
 #include "machine/x86/real_families.h"
 #include "machine/x86/real_forms.h"
 #include "machine/x87/execute_x87.h"
+#include "machine/x87/guest_x87_memory.h"
 
 namespace {
 
 using x86::X86Instruction;
 
-// The x87 unit's view of guest memory: its stores go the way of every guest store, so
-// that the display copy and the decoded-code check see them.
-class RealX87Memory final : public X87Memory {
-public:
-    std::uint8_t read8(std::uint32_t linear) override { return load_guest<Byte>(linear); }
-    void write8(std::uint32_t linear, std::uint8_t value) override { store_guest_byte(linear, value); }
-};
-
-RealX87Memory x87_memory;
+GuestX87Memory x87_memory;
 
 // op.imm: the escape opcode in bits 0-7, the ModRM in bits 8-15. Form is the memory
 // operand's form, or void for a register form.

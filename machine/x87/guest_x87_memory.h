@@ -1,5 +1,5 @@
-// The guest's 1 MB as the x87 unit sees it: every store goes through write_byte, so
-// the display copy of the VGA window holds for x87 stores too.
+// The guest's 1 MB as the x87 unit sees it: every store goes through write_byte, so the
+// display copy and the decoded-code and watch checks hold for x87 stores too.
 #pragma once
 
 #include "machine/memory.h"
