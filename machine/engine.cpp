@@ -168,14 +168,24 @@ Block* find_or_decode(std::uint16_t cs, std::uint16_t ip)
 
 }  // namespace
 
-void store_byte_noticed(std::uint32_t a, Byte value, std::uint8_t attributes)
+void store_noticed()
 {
-    if ((attributes & attribute::VGA) != 0 && display_buffer != nullptr)
-        display_buffer[a - VGA_WINDOW_BASE] = value;
-    if ((attributes & attribute::CODE) != 0)
-        code_was_written(a);
-    if ((attributes & attribute::WATCH) != 0)
-        watched_byte_stored(a, value);
+    const NoticedStore store = noticed_store;
+    std::uint32_t at[2];
+    for (unsigned k = 0; k < store.bytes; ++k) {
+        at[k] = wrap_address(store.address + k);
+        guest_memory[at[k]] = static_cast<Byte>(store.value >> (8 * k));
+    }
+    for (unsigned k = 0; k < store.bytes; ++k) {
+        const std::uint8_t attributes = memory_attributes[at[k]];
+        const auto value = static_cast<Byte>(store.value >> (8 * k));
+        if ((attributes & attribute::VGA) != 0 && display_buffer != nullptr)
+            display_buffer[at[k] - VGA_WINDOW_BASE] = value;
+        if ((attributes & attribute::CODE) != 0)
+            code_was_written(at[k]);
+        if ((attributes & attribute::WATCH) != 0)
+            watched_byte_stored(at[k], value);
+    }
 }
 
 void code_was_written(std::uint32_t linear)

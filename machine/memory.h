@@ -27,40 +27,53 @@ constexpr std::uint32_t linear_address(std::uint16_t segment, std::uint32_t offs
 
 // One attribute byte per guest byte answers, on every store, whether anything but
 // memory must hear of it: decoded code, the VGA window that has a display copy, and the
-// bytes the debugger watches.
+// bytes the debugger watches. The byte after the last one marks the 1 MB wrap, so that a
+// word store's one load of two attributes also catches a word that wraps.
 namespace attribute {
 constexpr std::uint8_t CODE = 1;
 constexpr std::uint8_t VGA = 2;
 constexpr std::uint8_t WATCH = 4;
+constexpr std::uint8_t WRAP = 8;
 }  // namespace attribute
 inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
 
 // The VGA window's bytes have a display copy from the first mode 0x13 entry on.
-[[maybe_unused]] inline const bool vga_window_marked = [] {
+[[maybe_unused]] inline const bool memory_attributes_marked = [] {
     for (std::uint32_t k = 0; k < VGA_WINDOW_SIZE; ++k)
         memory_attributes[VGA_WINDOW_BASE + k] |= attribute::VGA;
+    memory_attributes[GUEST_MEMORY_SIZE] = attribute::WRAP;
     return true;
 }();
 
-// The rare side of a store: decoded code, watched bytes, and the display copy when that
-// is not all. It keeps the caller's registers, so the handlers that store need not save
-// theirs.
-[[gnu::cold, gnu::noinline, clang::preserve_most]] void store_byte_noticed(std::uint32_t a, std::uint8_t value,
-                                                                          std::uint8_t attributes);
+// A store that something besides memory must hear of, handed to store_noticed.
+struct NoticedStore {
+    std::uint32_t address;  // wrapped
+    std::uint16_t value;
+    std::uint8_t bytes;  // 1 or 2
+};
+inline NoticedStore noticed_store{};
+
+// The rare side of a store: it stores the bytes of noticed_store (the second one wrapped
+// at 1 MB), then tells decoded code, watched bytes and the display copy. It takes nothing
+// in registers and keeps all of the caller's, so that the handlers that store need no
+// stack frame of their own.
+[[gnu::cold, gnu::noinline]] __attribute__((preserve_most)) void store_noticed();
 
 inline std::uint8_t read_byte(std::uint32_t linear) { return guest_memory[wrap_address(linear)]; }
 
-// Every guest store goes through here: the byte reaches memory, then its attribute is
-// tested with one load. A store into the VGA window is copied to the display here.
+// Every guest store goes through here: one load of the attributes decides. A store into
+// the VGA window alone is copied to the display here, as intros do that all the time.
 inline void write_byte(std::uint32_t linear, std::uint8_t value)
 {
     const std::uint32_t a = wrap_address(linear);
     guest_memory[a] = value;
     if (const std::uint8_t attributes = memory_attributes[a]; attributes != 0) [[unlikely]] {
-        if (attributes == attribute::VGA && display_buffer != nullptr)
+        if (attributes == attribute::VGA && display_buffer != nullptr) {
             display_buffer[a - VGA_WINDOW_BASE] = value;
-        else
-            store_byte_noticed(a, value, attributes);
+        } else {
+            noticed_store = {a, value, 1};
+            store_noticed();
+        }
     }
 }
 
@@ -79,23 +92,20 @@ inline std::uint16_t read_word(std::uint32_t linear)
 inline void write_word(std::uint32_t linear, std::uint16_t value)
 {
     const std::uint32_t a = wrap_address(linear);
-    if (a == GUEST_MEMORY_SIZE - 1) [[unlikely]] {
-        write_byte(a, static_cast<std::uint8_t>(value));
-        write_byte(a + 1, static_cast<std::uint8_t>(value >> 8));
-        return;
-    }
-    std::memcpy(guest_memory + a, &value, 2);
     std::uint16_t attributes;
     std::memcpy(&attributes, memory_attributes + a, 2);
-    if (attributes != 0) [[unlikely]] {
-        constexpr std::uint16_t both_in_window = attribute::VGA | (attribute::VGA << 8);
-        if (attributes == both_in_window && display_buffer != nullptr) {
-            std::memcpy(display_buffer + (a - VGA_WINDOW_BASE), &value, 2);
-            return;
-        }
-        store_byte_noticed(a, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(attributes));
-        store_byte_noticed(a + 1, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(attributes >> 8));
+    if (attributes == 0) [[likely]] {
+        std::memcpy(guest_memory + a, &value, 2);
+        return;
     }
+    constexpr std::uint16_t both_in_window = attribute::VGA | (attribute::VGA << 8);
+    if (attributes == both_in_window && display_buffer != nullptr) {
+        std::memcpy(guest_memory + a, &value, 2);
+        std::memcpy(display_buffer + (a - VGA_WINDOW_BASE), &value, 2);
+        return;
+    }
+    noticed_store = {a, value, 2};
+    store_noticed();
 }
 
 // The opcode at CS:IP, read by the run loop and the console without moving IP.

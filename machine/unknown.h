@@ -4,11 +4,11 @@
 // Back to text mode when a run is active, the message on the console, and control to
 // the debugger on the run loop's next turn. Registers, flags, memory and IP are left
 // as the caller leaves them.
-[[clang::preserve_most]] void stop_emulation(const char* message);
+__attribute__((preserve_most)) void stop_emulation(const char* message);
 
 // Handler of every unimplemented opcode: IP stays on it, nothing else changes.
-[[clang::preserve_most]] void unknown_instruction();
+__attribute__((preserve_most)) void unknown_instruction();
 
 // DIV or IDIV by zero stops the run like an unknown opcode; the caller has put IP back
 // on the opcode.
-[[clang::preserve_most]] void division_by_zero();
+__attribute__((preserve_most)) void division_by_zero();

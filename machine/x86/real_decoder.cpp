@@ -6,6 +6,7 @@
 #include "machine/unknown.h"
 #include "machine/x86/real_decoder.h"
 #include "machine/x86/real_families.h"
+#include "machine/x86/real_operands.h"
 #include "machine/x86/real_pc.h"
 
 namespace {

@@ -42,7 +42,7 @@ void take_registers(Live& s, const ServiceRegisters& r)
     set_segment(0, r.es);
 }
 
-[[clang::preserve_most]] void service_not_provided(std::uint8_t service, std::uint8_t function)
+__attribute__((preserve_most)) void service_not_provided(std::uint8_t service, std::uint8_t function)
 {
     char message[64];
     std::snprintf(message, sizeof message, "Service non fourni : INT %02X AH=%02X\n", service, function);

@@ -94,7 +94,7 @@ struct Memory32 {
 };
 
 // Stops the run when a 32-bit address form goes past the segment's 64 KB.
-[[clang::preserve_most]] void offset_beyond_segment();
+__attribute__((preserve_most)) void offset_beyond_segment();
 
 template <class Instruction, class Form>
 struct CheckedOffset {

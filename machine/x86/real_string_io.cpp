@@ -75,7 +75,7 @@ inline void port_out(const Op& op, std::uint16_t port, T v)
         real_io_write(static_cast<std::uint16_t>(port + k), static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
-[[clang::preserve_most]] void count_more_iterations(std::uint8_t opcode, std::uint64_t extra)
+__attribute__((preserve_most)) void count_more_iterations(std::uint8_t opcode, std::uint64_t extra)
 {
     instruction_count += extra;
     opcode_counts[opcode] += extra;
