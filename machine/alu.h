@@ -12,13 +12,17 @@
 #include <functional>
 
 #include "machine/decoding.h"
+#include "machine/flag_liveness.h"
 #include "machine/flag_rules.h"
 
 // Each operation computes its result from (d, s) and sets its flags; writes_result is
-// false for CMP alone. ADC and SBB take the carry flag as it was before.
+// false for CMP alone. ADC and SBB take the carry flag as it was before, so only ADD,
+// SUB and CMP set every flag without reading one, and have a quiet form.
 template <bool WithCarry, class Flags = SubsetFlags>
 struct Addition {
     static constexpr bool writes_result = true;
+    static constexpr bool sets_every_flag = !WithCarry;
+    using Quiet = Addition<WithCarry, QuietFlags>;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
@@ -29,6 +33,8 @@ struct Addition {
 template <bool WithBorrow, bool WritesResult, class Flags = SubsetFlags>
 struct Subtraction {
     static constexpr bool writes_result = WritesResult;
+    static constexpr bool sets_every_flag = !WithBorrow;
+    using Quiet = Subtraction<WithBorrow, WritesResult, QuietFlags>;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
@@ -39,6 +45,7 @@ struct Subtraction {
 template <class BitOperation, bool WritesResult = true, class Flags = SubsetFlags>
 struct Logic {
     static constexpr bool writes_result = WritesResult;
+    static constexpr bool sets_every_flag = false;  // AF is kept
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
@@ -71,9 +78,30 @@ using Or = AluOperations<SubsetFlags>::Or;
 using And = AluOperations<SubsetFlags>::And;
 using Xor = AluOperations<SubsetFlags>::Xor;
 
+template <class Operation, class Destination, class Source>
+struct Binary;
+
+template <class Operation, class Destination, class Source>
+constexpr bool sets_all_flags_alone = Operation::sets_every_flag &&
+                                      !(Operation::writes_result && Destination::in_memory) &&
+                                      !form_may_stop<Destination>() && !form_may_stop<Source>();
+
+// The quiet form of a Binary that has one, else void.
+template <class Operation, class Destination, class Source, bool = sets_all_flags_alone<Operation, Destination, Source>>
+struct QuietBinary {
+    using type = void;
+};
+template <class Operation, class Destination, class Source>
+struct QuietBinary<Operation, Destination, Source, true> {
+    using type = Binary<typename Operation::Quiet, Destination, Source>;
+};
+
 // The operation on a destination form with a source form; CMP leaves it alone.
 template <class Operation, class Destination, class Source>
 struct Binary {
+    static constexpr FlagRole flag_role =
+        sets_all_flags_alone<Operation, Destination, Source> ? FlagRole::sets_all : FlagRole::barrier;
+    using Quiet = typename QuietBinary<Operation, Destination, Source>::type;
     static void execute(const Op& op, Live& s)
     {
         using T = typename Destination::Value;
@@ -92,7 +120,7 @@ BlockEnd decode_alu_rm_reg(DecodeCursor& c, Op& op)
     const RmForm rm = decode_rm<T>(c, m, op);
     decode_reg<T>(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
-        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Binary<Operation, Rm, R>>; });
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Binary<Operation, Rm, R>>(); });
     });
     return BlockEnd::no;
 }
@@ -105,7 +133,7 @@ BlockEnd decode_alu_reg_rm(DecodeCursor& c, Op& op)
     const RmForm rm = decode_rm<T>(c, m, op);
     decode_reg<T>(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
-        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Binary<Operation, R, Rm>>; });
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Binary<Operation, R, Rm>>(); });
     });
     return BlockEnd::no;
 }
@@ -115,7 +143,7 @@ BlockEnd decode_alu_acc_imm(DecodeCursor& c, Op& op)
 {
     op.imm = c.next_immediate<T>();
     op.reg = 0;  // AL or AX
-    op.fn = handler_of<Binary<Operation, RegisterOperand<T, Field::reg>, ImmediateOperand<T>>>;
+    op.fn = handler_for<Binary<Operation, RegisterOperand<T, Field::reg>, ImmediateOperand<T>>>();
     return BlockEnd::no;
 }
 
@@ -136,7 +164,7 @@ inline std::uint32_t next_group_immediate(DecodeCursor& c)
 template <class Operation, OperandWidth T>
 inline Handler group_handler(const RmForm& rm)
 {
-    return with_rm<T>(rm, []<class Rm>() { return handler_of<Binary<Operation, Rm, ImmediateOperand<T>>>; });
+    return with_rm<T>(rm, []<class Rm>() { return handler_for<Binary<Operation, Rm, ImmediateOperand<T>>>(); });
 }
 
 // The immediate follows the displacement.

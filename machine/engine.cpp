@@ -8,6 +8,7 @@
 #include "machine/engine_stops.h"
 #include "machine/execute.h"
 #include "machine/extended_state.h"
+#include "machine/flag_liveness.h"
 #include "machine/instruction_decoder.h"
 #include "machine/run_stats.h"
 
@@ -123,6 +124,8 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     b->ops.reserve(MAX_BLOCK_INSTRUCTIONS + 1);
     DecodeCursor c{cs, ip};
     std::uint32_t span = 0;
+    std::vector<FlagEffect> effects;
+    effects.reserve(MAX_BLOCK_INSTRUCTIONS);
     for (unsigned n = 0; n < MAX_BLOCK_INSTRUCTIONS; ++n) {
         if (n > 0 && (c.pos == engine_stop_ip || starts_breakpoint(cs, c.pos)))
             break;
@@ -131,12 +134,15 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
         op.index = static_cast<std::uint8_t>(n);
         const std::uint16_t start = c.pos;
         const std::uint32_t reads_before = c.reads;
+        decoded_flag_effect = {};
         const BlockEnd end = decode_instruction(c, op);
+        effects.push_back(decoded_flag_effect);
         span = std::max(span, static_cast<std::uint16_t>(start - ip) + (c.reads - reads_before));
         b->ops.push_back(op);
         if (end == BlockEnd::yes || c.pos < start || c.pos > 0xFFF0)
             break;
     }
+    quieten_dead_flags(b->ops, effects);
     b->instruction_count = static_cast<std::uint32_t>(b->ops.size());
     b->byte_count = span;
     Op end{};

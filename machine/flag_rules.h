@@ -96,6 +96,18 @@ struct SubsetFlags {
     static bool parity(const Live& s) { return parity_flag(s) != 0; }
 };
 
+// The rules of an instruction whose flags nothing reads (see flag_liveness.h): the
+// result alone.
+struct QuietFlags {
+    template <OperandWidth T>
+    static T add(Live&, T d, T v, std::uint64_t carry_in) { return static_cast<T>(std::uint64_t{d} + v + carry_in); }
+    template <OperandWidth T>
+    static T subtract(Live&, T d, T v, std::uint64_t borrow_in)
+    {
+        return static_cast<T>(std::uint64_t{d} - v - borrow_in);
+    }
+};
+
 // The sixteen conditions of 70-7F, in opcode order. A flag counts as set when non-zero.
 enum class Cond { O, NO, B, NB, Z, NZ, BE, NBE, S, NS, P, NP, L, NL, LE, NLE };
 

@@ -17,10 +17,15 @@
 
 #include "platform/run_flags.h"
 #include "machine/decoding.h"
+#include "machine/flag_liveness.h"
 #include "machine/flag_rules.h"
 
 template <class Destination, class Source>
 struct Move {
+    static constexpr FlagRole flag_role = Destination::in_memory || form_may_stop<Destination>() ||
+                                                  form_may_stop<Source>()
+                                              ? FlagRole::barrier
+                                              : FlagRole::transparent;
     static void execute(const Op& op, Live& s)
     {
         const auto at = Destination::locate(op, s);
@@ -35,7 +40,7 @@ BlockEnd decode_mov_rm_reg(DecodeCursor& c, Op& op)
     const RmForm rm = decode_rm<T>(c, m, op);
     decode_reg<T>(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
-        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Move<Rm, R>>; });
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Move<Rm, R>>(); });
     });
     return BlockEnd::no;
 }
@@ -47,7 +52,7 @@ BlockEnd decode_mov_reg_rm(DecodeCursor& c, Op& op)
     const RmForm rm = decode_rm<T>(c, m, op);
     decode_reg<T>(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
-        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_of<Move<R, Rm>>; });
+        return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Move<R, Rm>>(); });
     });
     return BlockEnd::no;
 }
@@ -125,7 +130,7 @@ BlockEnd decode_mov_reg_imm(DecodeCursor& c, Op& op)
     op.imm = c.next_immediate<T>();
     op.reg = register_shift<T>(R);
     constexpr bool high = std::is_same_v<T, Word> && word_register_is_high(R);
-    op.fn = handler_of<Move<RegisterOperand<T, Field::reg, high>, ImmediateOperand<T>>>;
+    op.fn = handler_for<Move<RegisterOperand<T, Field::reg, high>, ImmediateOperand<T>>>();
     return BlockEnd::no;
 }
 

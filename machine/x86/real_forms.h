@@ -72,20 +72,20 @@ inline Handler two_operand_handler(const x86::X86Instruction& insn, Op& op)
     const x86::Operand d = insn.entry.operands[0], s = insn.entry.operands[1];
     if (is_i(s)) {
         op.imm = immediate_as<T>(insn);
-        return with_operand<T>(d, insn, op, []<class D>() { return real_handler<Instr<D, ImmediateOperand<T>>, D>(); });
+        return with_operand<T>(d, insn, op, []<class D>() { return noted_real_handler<Instr<D, ImmediateOperand<T>>, D>(); });
     }
     if (is_e(d) && is_g(s))
         return with_real_rm<T>(insn, op, [&]<class Rm>() {
-            return with_real_reg<T>(insn.reg(), op, []<class R>() { return real_handler<Instr<Rm, R>, Rm>(); });
+            return with_real_reg<T>(insn.reg(), op, []<class R>() { return noted_real_handler<Instr<Rm, R>, Rm>(); });
         });
     if (is_g(d) && is_e(s))
         return with_real_rm<T>(insn, op, [&]<class Rm>() {
-            return with_real_reg<T>(insn.reg(), op, []<class R>() { return real_handler<Instr<R, Rm>, Rm>(); });
+            return with_real_reg<T>(insn.reg(), op, []<class R>() { return noted_real_handler<Instr<R, Rm>, Rm>(); });
         });
     if (is_o(d) && is_accumulator(s))
-        return with_direct_offset<T>(insn, op, []<class M>() { return real_handler<Instr<M, FixedRegister<T, 0>>, M>(); });
+        return with_direct_offset<T>(insn, op, []<class M>() { return noted_real_handler<Instr<M, FixedRegister<T, 0>>, M>(); });
     if (is_accumulator(d) && is_o(s))
-        return with_direct_offset<T>(insn, op, []<class M>() { return real_handler<Instr<FixedRegister<T, 0>, M>, M>(); });
+        return with_direct_offset<T>(insn, op, []<class M>() { return noted_real_handler<Instr<FixedRegister<T, 0>, M>, M>(); });
     return nullptr;
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "machine/decoding.h"
+#include "machine/flag_liveness.h"
 #include "machine/extended_state.h"
 #include "machine/x86/decoder.h"
 
@@ -79,6 +81,7 @@ struct Memory32 {
     };
     static constexpr bool in_memory = true;
     static constexpr bool checks_offset = true;
+    static constexpr bool may_stop = true;
     static Dword offset(const Op& op, const Live& s)
     {
         Dword sum = op.disp;
@@ -122,14 +125,23 @@ constexpr bool checks_offset()
         return false;
 }
 
-// The handler of an instruction whose r/m operand has the form Rm.
+// An instruction whose r/m operand has the form Rm, checked when Rm's offset may pass
+// the segment's end.
+template <class Instruction, class Rm>
+using RealInstruction = std::conditional_t<checks_offset<Rm>(), CheckedOffset<Instruction, Rm>, Instruction>;
+
 template <class Instruction, class Rm>
 constexpr Handler real_handler()
 {
-    if constexpr (checks_offset<Rm>())
-        return handler_of<CheckedOffset<Instruction, Rm>>;
-    else
-        return handler_of<Instruction>;
+    return handler_of<RealInstruction<Instruction, Rm>>;
+}
+
+// The same, with what the instruction does with the flags noted for the block's decoder
+// (flag_liveness.h).
+template <class Instruction, class Rm>
+Handler noted_real_handler()
+{
+    return handler_for<RealInstruction<Instruction, Rm>>();
 }
 
 // The ModRM r/m operand of a decoded instruction as an operand form; the operation gets

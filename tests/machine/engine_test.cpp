@@ -61,6 +61,22 @@ const GuestCase guest_cases[] = {
          0x40, 0x40, 0xC3,  // 010A never run
      }),
      0x0108, 1 + 5 * 3 + 2, 5},
+    // ADD's flags: SF, PF and AF set, ZF and CF clear, unlike INC BX's before it. A later
+    // ADD or SUB in the block would overwrite them, but the run stops in between.
+    {"flags of an ADD seen by a division by zero before the next SUB", after_five_passes({
+         0x81, 0xC3, 0xFF, 0x7F,  // 0108 add bx, 7FFF
+         0xF7, 0xF1,              // 010C div cx: CX is 0, the run stops here
+         0x29, 0xC0, 0xC3,        // 010E sub ax, ax; ret: never run
+     }),
+     0x010C, 1 + 5 * 3 + 1 + 2, 5},
+    {"flags of an ADD seen after a store that turns the next ADD into a MOV", after_five_passes({
+         0xB0, 0xB8,              // 0108 mov al, B8: MOV AX,imm
+         0x81, 0xC3, 0xFF, 0x7F,  // 010A add bx, 7FFF
+         0x88, 0x06, 0x12, 0x01,  // 010E mov [0112], al
+         0x05, 0x00, 0x00,        // 0112 add ax, 0, run as mov ax, 0
+         0xC3,                    // 0115 ret
+     }),
+     0x0115, 1 + 5 * 3 + 1 + 5, 0},
     {"store into the next instruction of the running block",
      {
          0xB9, 0x04, 0x00,        // 0100 mov cx, 4

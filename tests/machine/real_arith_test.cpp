@@ -127,6 +127,27 @@ TEST(RealArithTable, DivideErrorInsideABlock)
     forget_decoded_code();
 }
 
+// The FLAGS word the fault pushes is the ADD's, although the SUB after the DIV would
+// overwrite them: nothing runs quiet before an instruction that can stop or fault.
+TEST(RealArithTable, FlagsOfTheInstructionBeforeAFaultAreExact)
+{
+    reset_real_machine();
+    forget_decoded_code();
+    machine_kind = MachineKind::extended;
+    guest_memory[2] = 0x00;
+    guest_memory[3] = 0x30;  // vector 0: 3000:0000
+    place_bytes({0xBB, 0x01, 0x00, 0x81, 0xC3, 0xFF, 0x7F,  // MOV BX,1; ADD BX,7FFF
+                 0xF6, 0xF3, 0x29, 0xC0});                  // DIV BL (BL is 0); SUB AX,AX
+    run_engine(100);
+    sync_engine_counts();
+    machine_kind = MachineKind::subset;
+    ASSERT_EQ(cpu.CS, 0x3000);
+    constexpr Word OF = 0x0800, SF = 0x0080, ZF = 0x0040, AF = 0x0010, PF = 0x0004, CF = 0x0001;
+    const Word pushed = load_guest<Word>(linear_address(cpu.SS, cpu.SP + 4));
+    EXPECT_EQ(pushed & (OF | SF | ZF | AF | PF | CF), OF | SF | AF | PF);
+    forget_decoded_code();
+}
+
 TEST(RealArithTable, DecimalAdjustments)
 {
     run_real_rows({
