@@ -62,7 +62,7 @@ struct Memory16 {
         std::uint32_t linear;
     };
     static constexpr bool in_memory = true;
-    static constexpr bool checks_offset = false;
+    static constexpr bool may_stop = false;
     static Location locate(const Op& op, const Live& s)
     {
         return {wrap_address(segment_base[op.seg] + (offset_of<A>(op, s) & 0xFFFF))};
@@ -80,8 +80,7 @@ struct Memory32 {
         std::uint32_t linear;
     };
     static constexpr bool in_memory = true;
-    static constexpr bool checks_offset = true;
-    static constexpr bool may_stop = true;
+    static constexpr bool may_stop = true;  // an offset past FFFF
     static Dword offset(const Op& op, const Live& s)
     {
         Dword sum = op.disp;
@@ -116,19 +115,11 @@ struct CheckedOffset {
     }
 };
 
-template <class Form>
-constexpr bool checks_offset()
-{
-    if constexpr (requires { Form::checks_offset; })
-        return Form::checks_offset;
-    else
-        return false;
-}
 
 // An instruction whose r/m operand has the form Rm, checked when Rm's offset may pass
 // the segment's end.
 template <class Instruction, class Rm>
-using RealInstruction = std::conditional_t<checks_offset<Rm>(), CheckedOffset<Instruction, Rm>, Instruction>;
+using RealInstruction = std::conditional_t<form_may_stop<Rm>(), CheckedOffset<Instruction, Rm>, Instruction>;
 
 template <class Instruction, class Rm>
 constexpr Handler real_handler()

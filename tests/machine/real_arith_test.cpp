@@ -105,20 +105,26 @@ TEST(RealArithTable, DivideErrorsRaiseInterrupt0)
     });
 }
 
-// In a run, the fault leaves the block it is in: the instructions before it and the
-// faulting one count, the one after it does not run.
-TEST(RealArithTable, DivideErrorInsideABlock)
+// The bytes run as one block with -x, vector 0 pointing at 3000:0000; BL is 0.
+void run_block_to_interrupt_0(const std::vector<std::uint8_t>& bytes)
 {
     reset_real_machine();
     forget_decoded_code();
     machine_kind = MachineKind::extended;
     guest_memory[2] = 0x00;
-    guest_memory[3] = 0x30;  // vector 0: 3000:0000
-    place_bytes({0xB8, 0x05, 0x00, 0xF6, 0xF3, 0x40});  // MOV AX,5; DIV BL; INC AX
-    const std::uint64_t before = instruction_count;
+    guest_memory[3] = 0x30;
+    place_bytes(bytes);
     run_engine(100);
     sync_engine_counts();
     machine_kind = MachineKind::subset;
+}
+
+// In a run, the fault leaves the block it is in: the instructions before it and the
+// faulting one count, the one after it does not run.
+TEST(RealArithTable, DivideErrorInsideABlock)
+{
+    const std::uint64_t before = instruction_count;
+    run_block_to_interrupt_0({0xB8, 0x05, 0x00, 0xF6, 0xF3, 0x40});  // MOV AX,5; DIV BL; INC AX
     EXPECT_EQ(cpu.CS, 0x3000);
     EXPECT_EQ(cpu.IP, 0x0000);
     EXPECT_EQ(cpu.AX, 5);
@@ -131,16 +137,8 @@ TEST(RealArithTable, DivideErrorInsideABlock)
 // overwrite them: nothing runs quiet before an instruction that can stop or fault.
 TEST(RealArithTable, FlagsOfTheInstructionBeforeAFaultAreExact)
 {
-    reset_real_machine();
-    forget_decoded_code();
-    machine_kind = MachineKind::extended;
-    guest_memory[2] = 0x00;
-    guest_memory[3] = 0x30;  // vector 0: 3000:0000
-    place_bytes({0xBB, 0x01, 0x00, 0x81, 0xC3, 0xFF, 0x7F,  // MOV BX,1; ADD BX,7FFF
-                 0xF6, 0xF3, 0x29, 0xC0});                  // DIV BL (BL is 0); SUB AX,AX
-    run_engine(100);
-    sync_engine_counts();
-    machine_kind = MachineKind::subset;
+    run_block_to_interrupt_0({0xBB, 0x01, 0x00, 0x81, 0xC3, 0xFF, 0x7F,  // MOV BX,1; ADD BX,7FFF
+                              0xF6, 0xF3, 0x29, 0xC0});                  // DIV BL (BL is 0); SUB AX,AX
     ASSERT_EQ(cpu.CS, 0x3000);
     constexpr Word OF = 0x0800, SF = 0x0080, ZF = 0x0040, AF = 0x0010, PF = 0x0004, CF = 0x0001;
     const Word pushed = load_guest<Word>(linear_address(cpu.SS, cpu.SP + 4));
