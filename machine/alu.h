@@ -143,7 +143,7 @@ BlockEnd decode_alu_acc_imm(DecodeCursor& c, Op& op)
 {
     op.imm = c.next_immediate<T>();
     op.reg = 0;  // AL or AX
-    op.fn = handler_for<Binary<Operation, RegisterOperand<T, Field::reg>, ImmediateOperand<T>>>();
+    op.fn = handler_for<Binary<Operation, FixedRegister<T, 0>, ImmediateOperand<T>>>();
     return BlockEnd::no;
 }
 

@@ -129,8 +129,7 @@ BlockEnd decode_mov_reg_imm(DecodeCursor& c, Op& op)
 {
     op.imm = c.next_immediate<T>();
     op.reg = register_shift<T>(R);
-    constexpr bool high = std::is_same_v<T, Word> && word_register_is_high(R);
-    op.fn = handler_for<Move<RegisterOperand<T, Field::reg, high>, ImmediateOperand<T>>>();
+    op.fn = handler_for<Move<FixedRegister<T, R>, ImmediateOperand<T>>>();
     return BlockEnd::no;
 }
 

@@ -30,7 +30,7 @@ template <Step S, unsigned R>
 BlockEnd decode_step_register(DecodeCursor&, Op& op)
 {
     op.rm = word_register_shift(R);
-    op.fn = handler_of<Stepped<S, RegisterOperand<Word, Field::rm, word_register_is_high(R)>>>;
+    op.fn = handler_of<Stepped<S, FixedRegister<Word, R>>>;
     return BlockEnd::no;
 }
 
