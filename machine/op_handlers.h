@@ -87,15 +87,15 @@ template <class Instruction>
 
 // The end of a block: it has run to completion, and the run goes on through the link
 // of `holder` (the jump for a taken jump, else the end operation) to its target IP in
-// holder->disp.
+// holder->disp. No link leads to the run's stop IP: links are made only to other IPs,
+// and a new stop IP drops every decoded block.
 [[gnu::always_inline]] inline void follow_link(const Op* holder, std::uint64_t lo, std::uint64_t hi,
                                                std::uint64_t res, std::uint64_t cc, std::uint64_t cf)
 {
-    const auto ip = static_cast<std::uint16_t>(holder->disp);
     Block* done = holder->block;
     const std::int64_t budget = engine_budget - done->instruction_count;
     const Op* next = holder->link;
-    if (budget <= 0 || ip == engine_stop_ip || next == nullptr) [[unlikely]]
+    if (budget <= 0 || next == nullptr) [[unlikely]]
         ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
     engine_budget = budget;
     ++done->executions;
