@@ -272,6 +272,12 @@ void follow_link_slowly(ZEMBO_OP_PARAMS)
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 
+void give_back_and_follow_link_slowly(ZEMBO_OP_PARAMS)
+{
+    engine_budget += op->block->instruction_count;
+    ZEMBO_MUSTTAIL return follow_link_slowly(op, lo, hi, res, cc, cf);
+}
+
 void stop_at_breakpoint(ZEMBO_OP_PARAMS)
 {
     const Block& b = *op->block;

@@ -39,6 +39,7 @@ void leave_at_op(ZEMBO_OP_PARAMS);
 void leave_after_op(ZEMBO_OP_PARAMS);
 void leave_to_target_op(ZEMBO_OP_PARAMS);
 void follow_link_slowly(ZEMBO_OP_PARAMS);
+void give_back_and_follow_link_slowly(ZEMBO_OP_PARAMS);
 // The block at transfer_target in CS, looked up (and decoded when new) as the run goes.
 void follow_transfer(ZEMBO_OP_PARAMS);
 // The first operation of a block that starts on a breakpoint: the run leaves before the
@@ -93,11 +94,10 @@ template <class Instruction>
                                                std::uint64_t res, std::uint64_t cc, std::uint64_t cf)
 {
     Block* done = holder->block;
-    const std::int64_t budget = engine_budget - done->instruction_count;
     const Op* next = holder->link;
-    if (budget <= 0 || next == nullptr) [[unlikely]]
-        ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
-    engine_budget = budget;
+    // Taken from the budget first, in one step on memory, and given back on the slow way.
+    if ((engine_budget -= done->instruction_count) <= 0 || next == nullptr) [[unlikely]]
+        ZEMBO_MUSTTAIL return give_back_and_follow_link_slowly(holder, lo, hi, res, cc, cf);
     ++done->executions;
     note_block_done(done);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
