@@ -53,6 +53,15 @@ inline void set_word_register(Live& s, Word v)
     w = (w & ~(std::uint64_t{0xFFFF} << shift)) | (std::uint64_t{v} << shift);
 }
 
+// BX and DI fill the top 16 bits of their packed words: adding a step there is one
+// addition, and the carry out of bit 63 is the wrap at 64 KB.
+template <unsigned R>
+inline void step_top_word_register(Live& s, std::int64_t step)
+{
+    static_assert(word_register_shift(R) == 48);
+    (word_register_is_high(R) ? s.hi : s.lo) += static_cast<std::uint64_t>(step) << 48;
+}
+
 inline Byte low_byte_register(const Live& s, unsigned shift) { return static_cast<Byte>(s.lo >> shift); }
 
 // ---- Memory -------------------------------------------------------------------------

@@ -87,9 +87,8 @@ inline BlockEnd decode_rep(DecodeCursor& c, Op& op)
 struct StoreStringWord {
     static void execute(const Op&, Live& s)
     {
-        const Word di = word_register<reg::DI>(s);
-        write_word(linear_address(cpu.ES, di), word_register<reg::AX>(s));
-        set_word_register<reg::DI>(s, string_step<Word>(di));
+        write_word(linear_address(cpu.ES, word_register<reg::DI>(s)), word_register<reg::AX>(s));
+        step_top_word_register<reg::DI>(s, cpu.DF != 0 ? -2 : 2);
     }
 };
 

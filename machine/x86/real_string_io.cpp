@@ -122,8 +122,12 @@ struct StringInstruction {
         }
         if (uses_si)
             Index::set(s, reg::SI, (si + step) & mask);
-        if (uses_di)
-            Index::set(s, reg::DI, (di + step) & mask);
+        if (uses_di) {
+            if constexpr (WideAddress)
+                Index::set(s, reg::DI, di + step);
+            else
+                step_top_word_register<reg::DI>(s, static_cast<std::int32_t>(step));
+        }
         return true;
     }
 
