@@ -185,7 +185,7 @@ void store_noticed()
     for (unsigned k = 0; k < store.bytes; ++k) {
         const std::uint8_t attributes = memory_attributes[at[k]];
         const auto value = static_cast<Byte>(store.value >> (8 * k));
-        if ((attributes & attribute::VGA) != 0 && display_buffer != nullptr)
+        if ((attributes & attribute::VGA) != 0)
             display_buffer[at[k] - VGA_WINDOW_BASE] = value;
         if ((attributes & attribute::CODE) != 0)
             code_was_written(at[k]);

@@ -13,7 +13,8 @@ constexpr std::uint32_t VGA_WINDOW_SIZE = 0x10000;
 inline std::uint8_t guest_memory[GUEST_MEMORY_SIZE];
 
 // Receives a copy of every guest byte written to 0xA0000-0xAFFFF once the guest has
-// entered mode 0x13; until then it is null and such writes reach guest memory only.
+// entered mode 0x13; until then it is null and such writes reach guest memory only. It is
+// set through set_display_buffer.
 inline std::uint8_t* display_buffer = nullptr;
 
 // Linear addresses wrap at 1 MB, as on the 8086's 20-bit address bus: nothing a guest
@@ -37,13 +38,21 @@ constexpr std::uint8_t WRAP = 8;
 }  // namespace attribute
 inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
 
-// The VGA window's bytes have a display copy from the first mode 0x13 entry on.
-[[maybe_unused]] inline const bool memory_attributes_marked = [] {
-    for (std::uint32_t k = 0; k < VGA_WINDOW_SIZE; ++k)
-        memory_attributes[VGA_WINDOW_BASE + k] |= attribute::VGA;
+[[maybe_unused]] inline const bool memory_wrap_marked = [] {
     memory_attributes[GUEST_MEMORY_SIZE] = attribute::WRAP;
     return true;
 }();
+
+// The display copy starts (from the first mode 0x13 entry on) or stops. The window's
+// bytes are marked while there is one, so that a store into them needs no second test.
+inline void set_display_buffer(std::uint8_t* buffer)
+{
+    display_buffer = buffer;
+    for (std::uint32_t k = 0; k < VGA_WINDOW_SIZE; ++k) {
+        std::uint8_t& attributes = memory_attributes[VGA_WINDOW_BASE + k];
+        attributes = buffer != nullptr ? (attributes | attribute::VGA) : (attributes & ~attribute::VGA);
+    }
+}
 
 // A store that something besides memory must hear of, handed to store_noticed.
 struct NoticedStore {
@@ -68,7 +77,7 @@ inline void write_byte(std::uint32_t linear, std::uint8_t value)
     const std::uint32_t a = wrap_address(linear);
     guest_memory[a] = value;
     if (const std::uint8_t attributes = memory_attributes[a]; attributes != 0) [[unlikely]] {
-        if (attributes == attribute::VGA && display_buffer != nullptr) {
+        if (attributes == attribute::VGA) {
             display_buffer[a - VGA_WINDOW_BASE] = value;
         } else {
             noticed_store = {a, value, 1};
@@ -99,7 +108,7 @@ inline void write_word(std::uint32_t linear, std::uint16_t value)
         return;
     }
     constexpr std::uint16_t both_in_window = attribute::VGA | (attribute::VGA << 8);
-    if (attributes == both_in_window && display_buffer != nullptr) {
+    if (attributes == both_in_window) {
         std::memcpy(guest_memory + a, &value, 2);
         std::memcpy(display_buffer + (a - VGA_WINDOW_BASE), &value, 2);
         return;

@@ -10,6 +10,6 @@ void enter_text_mode() { bios_video_call(0x0003); }
 void enter_graphics_mode()
 {
     bios_video_call(0x0013);
-    display_buffer = vga_window;
+    set_display_buffer(vga_window);
     mouse_step();
 }

@@ -5,5 +5,5 @@
 void enter_text_mode();
 
 // Mode 0x13 through the BIOS video call (window cleared, default palette), then
-// display_buffer = vga_window, then the mouse step.
+// the display copy into vga_window, then the mouse step.
 void enter_graphics_mode();

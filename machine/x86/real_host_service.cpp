@@ -67,7 +67,7 @@ struct HostService {
         // From the first mode 0x13 on, the VGA window's stores reach the screen, as
         // without -x.
         if (service == 0x10 && function == 0x0013 && outcome == ServiceOutcome::done)
-            display_buffer = vga_window;
+            set_display_buffer(vga_window);
         if (outcome == ServiceOutcome::unsupported) {
             service_not_provided(service, r.ah());
             return Flow::stop_here;

@@ -29,7 +29,7 @@ struct ProgramMouse {
 
 class MouseCursor : public testing::Test {
 protected:
-    void TearDown() override { display_buffer = nullptr; }
+    void TearDown() override { set_display_buffer(nullptr); }
 };
 
 TEST_F(MouseCursor, ConstructionRecordsWhetherADriverAnswers)

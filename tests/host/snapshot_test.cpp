@@ -39,7 +39,7 @@ protected:
     {
         std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
         cpu_reset();
-        display_buffer = nullptr;
+        set_display_buffer(nullptr);
         adapter_reset();
     }
 };
@@ -91,7 +91,7 @@ TEST_F(Snapshot, LoadingDoesNotReachTheScreen)
 {
     std::fill_n(guest_memory + VGA_WINDOW_BASE, VGA_WINDOW_SIZE, std::uint8_t{5});
     save_snapshot(path);
-    display_buffer = vga_window;
+    set_display_buffer(vga_window);
     std::fill(std::begin(vga_window), std::end(vga_window), std::uint8_t{8});
     load_snapshot(path);
     EXPECT_EQ(guest_memory[VGA_WINDOW_BASE + 10], 5);

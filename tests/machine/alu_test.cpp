@@ -210,7 +210,7 @@ TEST(AluTable, EdgeCases)
 TEST(AluTable, WordStoreStraddlingTheWindowEnd)
 {
     reset_machine();
-    display_buffer = vga_window;
+    set_display_buffer(vga_window);
     cpu.DS = 0xA000;
     cpu.BX = 0xFFFF;
     cpu.AX = 0x1234;

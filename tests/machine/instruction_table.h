@@ -43,7 +43,7 @@ inline void reset_machine()
     std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
     cpu_reset();
     adapter_reset();
-    display_buffer = nullptr;
+    set_display_buffer(nullptr);
     run_active = 0;
     stop_request = 0;
     messages_on = 0;

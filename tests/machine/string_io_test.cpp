@@ -131,7 +131,7 @@ TEST(StringIo, OutsbSendsTheByteAtDsSi)
 TEST(StringIo, StoswMirrorsIntoTheDisplay)
 {
     reset_machine();
-    display_buffer = vga_window;
+    set_display_buffer(vga_window);
     vga_window[0x10] = vga_window[0x11] = 0;
     cpu.AX = 0x1234;
     cpu.ES = 0xA000;

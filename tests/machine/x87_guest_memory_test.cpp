@@ -10,7 +10,7 @@ TEST(X87GuestMemory, StoresReachTheDisplayCopy)
 {
     reset_machine();
     std::uint8_t window[VGA_WINDOW_SIZE] = {};
-    display_buffer = window;
+    set_display_buffer(window);
     GuestX87Memory memory;
     FpuState fpu = fpu_power_on();
     std::uint16_t ax = 0;
@@ -28,7 +28,7 @@ TEST(X87GuestMemory, StoresReachTheDisplayCopy)
     EXPECT_EQ(window[VGA_WINDOW_SIZE - 1], 0x12);
     EXPECT_EQ(read_word(near_window_end), 0x1234);
     EXPECT_EQ(read_word(near_window_end + 2), 0x0000) << "the upper half lands beyond the window";
-    display_buffer = nullptr;
+    set_display_buffer(nullptr);
 }
 
 }  // namespace

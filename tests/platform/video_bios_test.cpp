@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UnsupportedVideoCall, testing::Values(0x0113, 0x
 TEST(DisplayModes, GraphicsModePointsTheDisplayBufferAtTheWindowAndTextModeLeavesIt)
 {
     adapter_reset();
-    display_buffer = nullptr;
+    set_display_buffer(nullptr);
     enter_graphics_mode();
     EXPECT_EQ(display_buffer, vga_window);
     EXPECT_EQ(adapter_mode(), AdapterMode::graphics);
@@ -111,7 +111,7 @@ TEST(DisplayModes, GraphicsModePointsTheDisplayBufferAtTheWindowAndTextModeLeave
     // A guest writing into 0xA000 in text mode still reaches the adapter's window.
     write_byte(0xA0000 + 321, 9);
     EXPECT_EQ(vga_window[321], 9);
-    display_buffer = nullptr;
+    set_display_buffer(nullptr);
 }
 
 TEST(DisplayModes, ReenteringGraphicsModeClearsTheScreenButNotGuestMemory)
@@ -125,7 +125,7 @@ TEST(DisplayModes, ReenteringGraphicsModeClearsTheScreenButNotGuestMemory)
     EXPECT_EQ(vga_window[100], 0);
     EXPECT_EQ(guest_memory[0xA0000 + 100], 7);
     EXPECT_EQ(dac_colours()[0].red, 0);
-    display_buffer = nullptr;
+    set_display_buffer(nullptr);
     guest_memory[0xA0000 + 100] = 0;
 }
 

@@ -118,7 +118,7 @@ inline void reset_ours(std::uint32_t seed)
     machine_kind = MachineKind::extended;
     run_active = 0;
     stop_request = 0;
-    display_buffer = nullptr;
+    set_display_buffer(nullptr);
     cpu_reset();
     ext = ExtendedState{};
     cpu_halted = false;

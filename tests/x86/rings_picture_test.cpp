@@ -36,7 +36,7 @@ protected:
     {
         std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
         adapter_reset();
-        display_buffer = nullptr;
+        set_display_buffer(nullptr);
         stop_request = 0;
         run_active = 1;
         messages_on = 0;
@@ -46,7 +46,7 @@ protected:
         machine_kind = MachineKind::subset;
         run_active = 0;
         stop_request = 0;
-        display_buffer = nullptr;
+        set_display_buffer(nullptr);
         forget_decoded_code();
     }
     static void run_until_it_ends()
