@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 #include "machine/decoding.h"
 #include "machine/flag_liveness.h"
@@ -21,7 +22,7 @@
 template <bool WithCarry, class Flags = SubsetFlags>
 struct Addition {
     static constexpr bool writes_result = true;
-    static constexpr bool sets_every_flag = !WithCarry;
+    static constexpr bool sets_every_flag = !WithCarry && !std::is_same_v<Flags, QuietFlags>;
     using Quiet = Addition<WithCarry, QuietFlags>;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
@@ -33,7 +34,7 @@ struct Addition {
 template <bool WithBorrow, bool WritesResult, class Flags = SubsetFlags>
 struct Subtraction {
     static constexpr bool writes_result = WritesResult;
-    static constexpr bool sets_every_flag = !WithBorrow;
+    static constexpr bool sets_every_flag = !WithBorrow && !std::is_same_v<Flags, QuietFlags>;
     using Quiet = Subtraction<WithBorrow, WritesResult, QuietFlags>;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
