@@ -17,8 +17,9 @@
 #include "machine/flag_rules.h"
 
 // Each operation computes its result from (d, s) and sets its flags; writes_result is
-// false for CMP alone. ADC and SBB take the carry flag as it was before, so only ADD,
-// SUB and CMP set every flag without reading one, and have a quiet form.
+// false for CMP and TEST. ADC and SBB take the carry flag as it was before, so only ADD,
+// SUB and CMP, and with -x the logic operations, set every flag without reading one, and
+// have a quiet form.
 template <bool WithCarry, class Flags = SubsetFlags>
 struct Addition {
     static constexpr bool writes_result = true;
@@ -46,7 +47,8 @@ struct Subtraction {
 template <class BitOperation, bool WritesResult = true, class Flags = SubsetFlags>
 struct Logic {
     static constexpr bool writes_result = WritesResult;
-    static constexpr bool sets_every_flag = false;  // AF is kept
+    static constexpr bool sets_every_flag = Flags::logic_sets_every_flag;
+    using Quiet = Logic<BitOperation, WritesResult, QuietFlags>;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {

@@ -84,6 +84,9 @@ inline void set_carry_and_overflow(Live& s, bool value)
 // The subset's flag rules, as a policy the instruction templates take: the same
 // templates serve the -x machine with its own rules (real_flags.h).
 struct SubsetFlags {
+    // The logic operations keep AF and store OF = 0 in the register file: they do not
+    // set every lazy word alone.
+    static constexpr bool logic_sets_every_flag = false;
     template <OperandWidth T>
     static T add(Live& s, T d, T v, std::uint64_t carry_in) { return add_setting_flags<T>(s, d, v, carry_in); }
     template <OperandWidth T>
@@ -99,12 +102,17 @@ struct SubsetFlags {
 // The rules of an instruction whose flags nothing reads (see flag_liveness.h): the
 // result alone.
 struct QuietFlags {
+    static constexpr bool logic_sets_every_flag = false;
     template <OperandWidth T>
     static T add(Live&, T d, T v, std::uint64_t carry_in) { return static_cast<T>(std::uint64_t{d} + v + carry_in); }
     template <OperandWidth T>
     static T subtract(Live&, T d, T v, std::uint64_t borrow_in)
     {
         return static_cast<T>(std::uint64_t{d} - v - borrow_in);
+    }
+    template <OperandWidth T>
+    static void logic(Live&, T)
+    {
     }
 };
 

@@ -30,6 +30,7 @@ inline std::uint64_t at_top(std::uint64_t v)
 }  // namespace real_lazy
 
 struct RealFlags {
+    static constexpr bool logic_sets_every_flag = true;  // CF = OF = 0, AF = 0, SF ZF PF
     template <OperandWidth T>
     static T add(Live& s, T d, T v, std::uint64_t carry_in)
     {

@@ -133,17 +133,29 @@ TEST(RealArithTable, DivideErrorInsideABlock)
     forget_decoded_code();
 }
 
-// The FLAGS word the fault pushes is the ADD's, although the SUB after the DIV would
-// overwrite them: nothing runs quiet before an instruction that can stop or fault.
+// The FLAGS word the fault pushes is that of the instruction before the DIV, although
+// the one after it would overwrite them: nothing runs quiet before an instruction that
+// can stop or fault.
 TEST(RealArithTable, FlagsOfTheInstructionBeforeAFaultAreExact)
 {
-    run_block_to_interrupt_0({0xBB, 0x01, 0x00, 0x81, 0xC3, 0xFF, 0x7F,  // MOV BX,1; ADD BX,7FFF
-                              0xF6, 0xF3, 0x29, 0xC0});                  // DIV BL (BL is 0); SUB AX,AX
-    ASSERT_EQ(cpu.CS, 0x3000);
     constexpr Word OF = 0x0800, SF = 0x0080, ZF = 0x0040, AF = 0x0010, PF = 0x0004, CF = 0x0001;
-    const Word pushed = load_guest<Word>(linear_address(cpu.SS, cpu.SP + 4));
-    EXPECT_EQ(pushed & (OF | SF | ZF | AF | PF | CF), OF | SF | AF | PF);
-    forget_decoded_code();
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;  // then DIV BL (BL is 0) and SUB AX,AX
+        Word flags;
+    } cases[] = {
+        {"ADD", {0xBB, 0x01, 0x00, 0x81, 0xC3, 0xFF, 0x7F}, OF | SF | AF | PF},  // MOV BX,1; ADD BX,7FFF
+        {"OR", {0xBB, 0x00, 0x80, 0x09, 0xDB}, SF | PF},                         // MOV BX,8000; OR BX,BX
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = c.bytes;
+        bytes.insert(bytes.end(), {0xF6, 0xF3, 0x29, 0xC0});
+        run_block_to_interrupt_0(bytes);
+        ASSERT_EQ(cpu.CS, 0x3000) << c.name;
+        const Word pushed = load_guest<Word>(linear_address(cpu.SS, cpu.SP + 4));
+        EXPECT_EQ(pushed & (OF | SF | ZF | AF | PF | CF), c.flags) << c.name;
+        forget_decoded_code();
+    }
 }
 
 TEST(RealArithTable, DecimalAdjustments)
