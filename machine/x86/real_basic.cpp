@@ -65,6 +65,7 @@ struct Swap {
 // LEA: the offset alone, cut to the operand size.
 template <class R, class Form>
 struct LoadOffset {
+    static constexpr FlagRole flag_role = FlagRole::transparent;  // no memory is read
     static void execute(const Op& op, Live& s)
     {
         using T = typename R::Value;

@@ -26,6 +26,7 @@ Handler setcc_handler_at(unsigned n, std::index_sequence<C...>)
 
 template <class R, class Rm, bool Signed>
 struct Extend {
+    static constexpr FlagRole flag_role = form_may_stop<Rm>() ? FlagRole::barrier : FlagRole::transparent;
     static void execute(const Op& op, Live& s)
     {
         using T = typename R::Value;
@@ -164,8 +165,8 @@ BlockEnd build_extend(const X86Instruction& insn, Op& op)
                              else
                              return with_real_rm<S>(insn, op, [&]<class Rm>() {
                                  return with_real_reg<T>(insn.reg(), op, [&]<class R>() {
-                                     return sign ? real_handler<Extend<R, Rm, true>, Rm>()
-                                                 : real_handler<Extend<R, Rm, false>, Rm>();
+                                     return sign ? noted_real_handler<Extend<R, Rm, true>, Rm>()
+                                                 : noted_real_handler<Extend<R, Rm, false>, Rm>();
                                  });
                              });
                          });

@@ -119,7 +119,7 @@ inline Handler register_and_memory_handler(const x86::X86Instruction& insn, Op& 
                         if constexpr (ChecksOffset)
                             return real_handler<Instr<R, Rm>, Rm>();
                         else
-                            return handler_of<Instr<R, Rm>>;
+                            return handler_for<Instr<R, Rm>>();
                     });
             });
         }
