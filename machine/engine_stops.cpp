@@ -49,7 +49,7 @@ void cut(Block* b)
 // completed since the engine was entered.
 const Block* completed_before(std::uint32_t k)
 {
-    const std::size_t cursor = static_cast<std::size_t>(block_trail_cursor - block_trail.blocks);
+    const std::size_t cursor = block_trail_cursor / sizeof(const Block*);
     return block_trail.blocks[(cursor + BLOCK_TRAIL_LENGTH - k) % BLOCK_TRAIL_LENGTH];
 }
 
@@ -159,7 +159,7 @@ void engine_left(const Block& left, std::uint32_t ran)
     // Outside the engine no block runs, and the ones named may be freed.
     first_block = nullptr;
     std::fill(std::begin(block_trail.blocks), std::end(block_trail.blocks), nullptr);
-    block_trail_cursor = block_trail.blocks;
+    block_trail_cursor = 0;
 }
 
 std::vector<GuestIp> last_executed()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "machine/decoded_block.h"
@@ -48,22 +49,20 @@ void stop_at_breakpoint(ZEMBO_OP_PARAMS);
 
 // The blocks that ran to their end last, for the debugger's "last". When the engine
 // leaves, the entries are turned into instruction addresses while every block they name
-// is still alive, and the ring is filled with nulls again. Noting
-// a block is one store and a step of the cursor: the ring is the first half of a
-// 512-byte-aligned area, so the step wraps by clearing one bit.
+// is still alive, and the ring is filled with nulls again. Noting a block is one store
+// and a step of the cursor, a byte offset into the ring's 256 bytes that wraps by itself.
 constexpr unsigned BLOCK_TRAIL_LENGTH = 32;
-struct alignas(512) BlockTrail {
+struct BlockTrail {
     const Block* blocks[BLOCK_TRAIL_LENGTH];
 };
 static_assert(sizeof(const Block*) * BLOCK_TRAIL_LENGTH == 256);
 inline BlockTrail block_trail{};
-inline const Block** block_trail_cursor = block_trail.blocks;
+inline std::uint8_t block_trail_cursor = 0;  // the next entry's offset in bytes
 inline void note_block_done(const Block* done)
 {
-    const Block** cursor = block_trail_cursor;
-    *cursor = done;
-    block_trail_cursor = reinterpret_cast<const Block**>(
-        (reinterpret_cast<std::uintptr_t>(cursor) + sizeof(const Block*)) & ~std::uintptr_t{0x100});
+    const std::uint8_t cursor = block_trail_cursor;
+    std::memcpy(reinterpret_cast<char*>(block_trail.blocks) + cursor, &done, sizeof done);
+    block_trail_cursor = static_cast<std::uint8_t>(cursor + sizeof done);
 }
 
 template <class Instruction>
