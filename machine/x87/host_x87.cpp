@@ -11,29 +11,36 @@ namespace {
 std::uint16_t masked(std::uint16_t control) { return control | fcw::EXCEPTION_MASKS; }
 
 // One guest instruction between the guest's control word and the host's own, with the
-// flags cleared before it and read after it; the host's flags are cleared again.
-#define ZEMBO_X87_AROUND(instruction)                                                  \
-    "fnstcw %[saved]\n\tfldcw %[cw]\n\tfnclex\n\t" instruction "\n\tfnstsw %[sw]\n\t" \
-    "fnclex\n\tfldcw %[saved]"
+// host's exception flags clear before it and read after it. Two x87 operations are slow
+// and mostly needless: loading a control word (the guest's, masked, is mostly the
+// host's own: then it is neither loaded nor put back) and clearing the flags (only when
+// one is set; they are left as the instruction sets them, which no host code reads).
+// AX holds the host's control word meanwhile.
+#define ZEMBO_X87_AROUND(instruction)                                                              \
+    "fnstcw %[saved]\n\tmovzwl %[saved], %%eax\n\tcmpw %[cw], %%ax\n\tje 1f\n\tfldcw %[cw]\n1:\n\t" \
+    "fnstsw %[sw]\n\ttestb $0x3F, %[sw]\n\tjz 2f\n\tfnclex\n2:\n\t"                             \
+    instruction "\n\tfnstsw %[sw]\n\t"                                                           \
+    "cmpw %[cw], %%ax\n\tje 3f\n\tfldcw %[saved]\n3:"
+#define ZEMBO_X87_CLOBBERS "eax", "cc"
 
 // The operand shapes of the instructions below, each around one instruction: ST(0) with
 // ST(1) as a second operand; ST(0) alone; ST(0) and ST(1) giving one result in place of
 // both; ST(0) giving two; nothing giving one; ST(0) stored to `out`.
 #define ZEMBO_X87_ST0_ST1(instruction) \
-    asm volatile(ZEMBO_X87_AROUND(instruction) : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw))
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved) : "u"(b), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS)
 #define ZEMBO_X87_ST0(instruction) \
-    asm volatile(ZEMBO_X87_AROUND(instruction) : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw))
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "+t"(x), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw) : ZEMBO_X87_CLOBBERS)
 #define ZEMBO_X87_POPPING(instruction)                                                           \
     asm volatile(ZEMBO_X87_AROUND(instruction) : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) \
-                 : "0"(x), "u"(y), [cw] "m"(cw) : "st(1)")
+                 : "0"(x), "u"(y), [cw] "m"(cw) : "st(1)", ZEMBO_X87_CLOBBERS)
 #define ZEMBO_X87_PUSHING(instruction)                                                                        \
     asm volatile(ZEMBO_X87_AROUND(instruction) : "=t"(top), "=u"(below), [sw] "=m"(sw), [saved] "=m"(saved) \
-                 : "0"(x), [cw] "m"(cw))
+                 : "0"(x), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS)
 #define ZEMBO_X87_LOAD(instruction) \
-    asm volatile(ZEMBO_X87_AROUND(instruction) : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw))
+    asm volatile(ZEMBO_X87_AROUND(instruction) : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [cw] "m"(cw) : ZEMBO_X87_CLOBBERS)
 #define ZEMBO_X87_STORE(instruction)                                                               \
     asm volatile(ZEMBO_X87_AROUND(instruction) : [out] "=m"(out), [sw] "=m"(sw), [saved] "=m"(saved) \
-                 : "t"(x), [cw] "m"(cw))
+                 : "t"(x), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS)
 
 }  // namespace
 
@@ -99,10 +106,10 @@ std::uint16_t host_compare(long double a, long double b, bool quiet)
     std::uint16_t sw = 0, saved = 0;
     if (quiet)
         asm volatile(ZEMBO_X87_AROUND("fucom %%st(1)")
-                     : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(a), "u"(b), [cw] "m"(cw));
+                     : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(a), "u"(b), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     else
         asm volatile(ZEMBO_X87_AROUND("fcom %%st(1)")
-                     : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(a), "u"(b), [cw] "m"(cw));
+                     : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(a), "u"(b), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     return sw;
 }
 
@@ -110,7 +117,7 @@ std::uint16_t host_test(long double x)
 {
     const std::uint16_t cw = fcw::AFTER_INIT;
     std::uint16_t sw = 0, saved = 0;
-    asm volatile(ZEMBO_X87_AROUND("ftst") : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
+    asm volatile(ZEMBO_X87_AROUND("ftst") : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     return sw;
 }
 
@@ -118,7 +125,7 @@ std::uint16_t host_examine(long double x)
 {
     const std::uint16_t cw = fcw::AFTER_INIT;
     std::uint16_t sw = 0, saved = 0;
-    asm volatile(ZEMBO_X87_AROUND("fxam") : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
+    asm volatile(ZEMBO_X87_AROUND("fxam") : [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     return sw;
 }
 
@@ -148,10 +155,10 @@ HostResult host_load(Bits bits)
     long double r = 0;
     if constexpr (std::is_same_v<Bits, std::uint32_t>)
         asm volatile(ZEMBO_X87_AROUND("flds %[m]")
-                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw));
+                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     else
         asm volatile(ZEMBO_X87_AROUND("fldl %[m]")
-                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw));
+                     : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bits), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     return {r, sw};
 }
 
@@ -164,7 +171,7 @@ HostResult host_load_bcd(const std::uint8_t (&bytes)[10])
     std::uint16_t sw = 0, saved = 0;
     long double r = 0;
     asm volatile(ZEMBO_X87_AROUND("fbld %[m]")
-                 : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bytes), [cw] "m"(cw));
+                 : "=t"(r), [sw] "=m"(sw), [saved] "=m"(saved) : [m] "m"(bytes), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     return {r, sw};
 }
 
@@ -201,6 +208,6 @@ std::uint16_t host_store_bcd(long double x, std::uint16_t control, std::uint8_t 
     const std::uint16_t cw = masked(control);
     std::uint16_t sw = 0, saved = 0;
     asm volatile(ZEMBO_X87_AROUND("fld %%st(0)\n\tfbstp %[out]")
-                 : [out] "=m"(bytes), [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw));
+                 : [out] "=m"(bytes), [sw] "=m"(sw), [saved] "=m"(saved) : "t"(x), [cw] "m"(cw) : ZEMBO_X87_CLOBBERS);
     return sw;
 }
