@@ -90,6 +90,16 @@ TEST(X87Environment, FnclexClearsTheFlagsAndKeepsTheConditions)
     EXPECT_EQ(m.top(), 6u);
 }
 
+// The host's own flags are left as an instruction sets them: after FNCLEX, an exact
+// addition must not hand the division's ZE back to the guest.
+TEST(X87Environment, FlagsClearedByFnclexStayClearThroughExactArithmetic)
+{
+    X87Machine m;
+    ASSERT_TRUE(m.run(program({FLDZ, FLD1, st(0xD8, 0xF0, 1), FNCLEX, FLD1, FLD1, st(0xD8, 0xC0, 1)})));
+    EXPECT_EQ(m.fpu.status & fsw::EXCEPTIONS, 0);
+    EXPECT_EQ(m.st_bits(0), bits_of(2.0L));
+}
+
 // An unmasked flag sets ES and B; the result is still the masked response.
 TEST(X87Environment, UnmaskedFlagsSetTheSummaryBits)
 {
