@@ -145,7 +145,6 @@ template <class Operation, OperandWidth T>
 BlockEnd decode_alu_acc_imm(DecodeCursor& c, Op& op)
 {
     op.imm = c.next_immediate<T>();
-    op.reg = 0;  // AL or AX
     op.fn = handler_for<Binary<Operation, FixedRegister<T, 0>, ImmediateOperand<T>>>();
     return BlockEnd::no;
 }

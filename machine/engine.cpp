@@ -251,17 +251,17 @@ void follow_transfer(ZEMBO_OP_PARAMS)
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
 }
 
-// The link is decoded and recorded when it is missing and the run goes on.
+// The block's instructions are already taken from the budget. The link is decoded and
+// recorded when it is missing and the run goes on.
 void follow_link_slowly(ZEMBO_OP_PARAMS)
 {
     const auto ip = static_cast<std::uint16_t>(op->disp);
     Block* done = op->block;
-    const std::int64_t budget = engine_budget - done->instruction_count;
-    if (budget <= 0 || ip == engine_stop_ip) {
+    if (engine_budget <= 0 || ip == engine_stop_ip) {
+        engine_budget += done->instruction_count;
         leave_engine(op, ip, Live{lo, hi, res, cc, cf});  // which spends the block's budget
         return;
     }
-    engine_budget = budget;
     const Op* next = op->link;
     if (next == nullptr) {
         next = find_or_decode(cpu.CS, ip)->ops.data();
@@ -270,12 +270,6 @@ void follow_link_slowly(ZEMBO_OP_PARAMS)
     ++done->executions;
     note_block_done(done);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
-}
-
-void give_back_and_follow_link_slowly(ZEMBO_OP_PARAMS)
-{
-    engine_budget += op->block->instruction_count;
-    ZEMBO_MUSTTAIL return follow_link_slowly(op, lo, hi, res, cc, cf);
 }
 
 void stop_at_breakpoint(ZEMBO_OP_PARAMS)

@@ -128,7 +128,6 @@ template <OperandWidth T, unsigned R>
 BlockEnd decode_mov_reg_imm(DecodeCursor& c, Op& op)
 {
     op.imm = c.next_immediate<T>();
-    op.reg = register_shift<T>(R);
     op.fn = handler_for<Move<FixedRegister<T, R>, ImmediateOperand<T>>>();
     return BlockEnd::no;
 }

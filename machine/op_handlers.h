@@ -35,12 +35,12 @@ void leave_engine(const Op* executed, std::uint16_t ip, const Live& s);
 void leave_before(ZEMBO_OP_PARAMS);
 // The rare ends of an operation, apart so that handlers need no stack frame of their
 // own: the run stops with IP on op (counted), or leaves with IP after it; a link that is
-// missing, a budget spent, or the run's stop IP reached.
+// missing, a budget spent, or the run's stop IP reached (the block's instructions already
+// taken from the budget).
 void leave_at_op(ZEMBO_OP_PARAMS);
 void leave_after_op(ZEMBO_OP_PARAMS);
 void leave_to_target_op(ZEMBO_OP_PARAMS);
 void follow_link_slowly(ZEMBO_OP_PARAMS);
-void give_back_and_follow_link_slowly(ZEMBO_OP_PARAMS);
 // The block at transfer_target in CS, looked up (and decoded when new) as the run goes.
 void follow_transfer(ZEMBO_OP_PARAMS);
 // The first operation of a block that starts on a breakpoint: the run leaves before the
@@ -94,9 +94,10 @@ template <class Instruction>
 {
     Block* done = holder->block;
     const Op* next = holder->link;
-    // Taken from the budget first, in one step on memory, and given back on the slow way.
+    // Taken from the budget first, in one step on memory; the slow way gives it back if
+    // the engine leaves.
     if ((engine_budget -= done->instruction_count) <= 0 || next == nullptr) [[unlikely]]
-        ZEMBO_MUSTTAIL return give_back_and_follow_link_slowly(holder, lo, hi, res, cc, cf);
+        ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
     ++done->executions;
     note_block_done(done);
     ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);

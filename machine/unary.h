@@ -29,7 +29,6 @@ struct Stepped {
 template <Step S, unsigned R>
 BlockEnd decode_step_register(DecodeCursor&, Op& op)
 {
-    op.rm = word_register_shift(R);
     op.fn = handler_of<Stepped<S, FixedRegister<Word, R>>>;
     return BlockEnd::no;
 }

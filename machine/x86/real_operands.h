@@ -115,7 +115,6 @@ struct CheckedOffset {
     }
 };
 
-
 // An instruction whose r/m operand has the form Rm, checked when Rm's offset may pass
 // the segment's end.
 template <class Instruction, class Rm>
