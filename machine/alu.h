@@ -121,7 +121,7 @@ BlockEnd decode_alu_rm_reg(DecodeCursor& c, Op& op)
 {
     const ModRM m = split_modrm(c.next());
     const RmForm rm = decode_rm<T>(c, m, op);
-    decode_reg<T>(m, op);
+    decode_reg(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
         return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Binary<Operation, Rm, R>>(); });
     });
@@ -134,7 +134,7 @@ BlockEnd decode_alu_reg_rm(DecodeCursor& c, Op& op)
 {
     const ModRM m = split_modrm(c.next());
     const RmForm rm = decode_rm<T>(c, m, op);
-    decode_reg<T>(m, op);
+    decode_reg(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
         return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Binary<Operation, R, Rm>>(); });
     });

@@ -19,13 +19,19 @@
 struct Op;
 struct Block;
 
-using Handler = void (*)(const Op* op, std::uint64_t lo, std::uint64_t hi, std::uint64_t res, std::uint64_t cc,
-                         std::uint64_t cf);
+// Handlers take the guest state in eleven host registers and keep none of their own:
+// clang's preserve_none convention, which chained tail calls need to pass that much.
+#define ZEMBO_HANDLER __attribute__((preserve_none))
 
-// The parameter list every handler has, and the state it passes on.
-#define ZEMBO_OP_PARAMS \
-    const Op *op, std::uint64_t lo, std::uint64_t hi, std::uint64_t res, std::uint64_t cc, std::uint64_t cf
-#define ZEMBO_LIVE_ARGS(s) (s).lo, (s).hi, (s).res, (s).cc, (s).cf
+// The parameter list every handler has, its names, and the state a handler passes on.
+#define ZEMBO_OP_PARAMS                                                                                       \
+    const Op *op, std::uint64_t ax, std::uint64_t cx, std::uint64_t dx, std::uint64_t bx, std::uint64_t sp_bp, \
+        std::uint64_t si, std::uint64_t di, std::uint64_t res, std::uint64_t cc, std::uint64_t cf
+#define ZEMBO_PARAM_NAMES ax, cx, dx, bx, sp_bp, si, di, res, cc, cf
+#define ZEMBO_LIVE_PARAMS Live{ZEMBO_PARAM_NAMES}
+#define ZEMBO_LIVE_ARGS(s) (s).ax, (s).cx, (s).dx, (s).bx, (s).sp_bp, (s).si, (s).di, (s).res, (s).cc, (s).cf
+
+using Handler = ZEMBO_HANDLER void (*)(ZEMBO_OP_PARAMS);
 
 struct Op {
     Handler fn;
@@ -37,7 +43,7 @@ struct Op {
     std::uint16_t next_ip;  // where the next one starts; a jump's fall-through
     std::uint8_t opcode;    // the value counted in opcode_counts
     std::uint8_t index;     // position in the block
-    std::uint8_t reg;       // register operand: its bit position in the packed word
+    std::uint8_t reg;       // register operand: its number in the encoding (AL-BH for bytes)
     std::uint8_t rm;        // second register operand, the same way
     std::uint32_t disp;     // address displacement, or a jump's target
     std::uint32_t imm;      // immediate operand

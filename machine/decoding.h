@@ -51,12 +51,6 @@ inline ModRM split_modrm(std::uint8_t byte)
             static_cast<std::uint8_t>(byte & 7)};
 }
 
-template <OperandWidth T>
-constexpr std::uint8_t register_shift(unsigned field)
-{
-    return std::is_same_v<T, Byte> ? byte_register_shift(field) : word_register_shift(field);
-}
-
 // The r/m operand as decoded: a register, or one of the address forms with its
 // displacement (zero-extended: disp8 0xFE adds 254, disp16 0xFEC0 adds 65,216).
 struct RmForm {
@@ -80,7 +74,7 @@ inline RmForm decode_rm(DecodeCursor& c, const ModRM& m, Op& op)
         return {false, forms[m.rm], m.rm};
     case 1: op.disp = c.next(); return {false, forms[m.rm], m.rm};
     case 2: op.disp = c.next_word(); return {false, forms[m.rm], m.rm};
-    default: op.rm = register_shift<T>(m.rm); return {true, Address::bx, m.rm};
+    default: op.rm = m.rm; return {true, Address::bx, m.rm};
     }
 }
 
@@ -121,10 +115,9 @@ inline Handler with_rm(const RmForm& f, Then then)
 }
 
 // The register named by the ModRM reg field, recorded in the operation.
-template <OperandWidth T>
 inline void decode_reg(const ModRM& m, Op& op)
 {
-    op.reg = register_shift<T>(m.reg);
+    op.reg = m.reg;
 }
 
 template <class Instruction>

@@ -222,44 +222,44 @@ void leave_engine(const Op* executed, std::uint16_t ip, const Live& s)
     count_first(*executed->block, executed->index + 1u);
 }
 
-void leave_before(ZEMBO_OP_PARAMS)
+ZEMBO_HANDLER void leave_before(ZEMBO_OP_PARAMS)
 {
-    machine_store_live(Live{lo, hi, res, cc, cf}, cpu);
+    machine_store_live(ZEMBO_LIVE_PARAMS, cpu);
     cpu.IP = op->ip;
     count_first(*op->block, op->index);
 }
 
-void leave_at_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->ip, Live{lo, hi, res, cc, cf}); }
+ZEMBO_HANDLER void leave_at_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->ip, ZEMBO_LIVE_PARAMS); }
 
-void leave_after_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->next_ip, Live{lo, hi, res, cc, cf}); }
+ZEMBO_HANDLER void leave_after_op(ZEMBO_OP_PARAMS) { leave_engine(op, op->next_ip, ZEMBO_LIVE_PARAMS); }
 
-void leave_to_target_op(ZEMBO_OP_PARAMS) { leave_engine(op, transfer_target, Live{lo, hi, res, cc, cf}); }
+ZEMBO_HANDLER void leave_to_target_op(ZEMBO_OP_PARAMS) { leave_engine(op, transfer_target, ZEMBO_LIVE_PARAMS); }
 
-void follow_transfer(ZEMBO_OP_PARAMS)
+ZEMBO_HANDLER void follow_transfer(ZEMBO_OP_PARAMS)
 {
     const std::uint16_t ip = transfer_target;
     Block* done = op->block;
     const std::int64_t budget = engine_budget - done->instruction_count;
     if (budget <= 0 || ip == engine_stop_ip || !done->counted) {
-        leave_engine(op, ip, Live{lo, hi, res, cc, cf});  // which spends the block's budget
+        leave_engine(op, ip, ZEMBO_LIVE_PARAMS);  // which spends the block's budget
         return;
     }
     engine_budget = budget;
     ++done->executions;
     note_block_done(done);
     const Op* next = find_or_decode(cpu.CS, ip)->ops.data();
-    ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
+    ZEMBO_MUSTTAIL return next->fn(next, ZEMBO_PARAM_NAMES);
 }
 
 // The block's instructions are already taken from the budget. The link is decoded and
 // recorded when it is missing and the run goes on.
-void follow_link_slowly(ZEMBO_OP_PARAMS)
+ZEMBO_HANDLER void follow_link_slowly(ZEMBO_OP_PARAMS)
 {
     const auto ip = static_cast<std::uint16_t>(op->disp);
     Block* done = op->block;
     if (engine_budget <= 0 || ip == engine_stop_ip) {
         engine_budget += done->instruction_count;
-        leave_engine(op, ip, Live{lo, hi, res, cc, cf});  // which spends the block's budget
+        leave_engine(op, ip, ZEMBO_LIVE_PARAMS);  // which spends the block's budget
         return;
     }
     const Op* next = op->link;
@@ -269,18 +269,18 @@ void follow_link_slowly(ZEMBO_OP_PARAMS)
     }
     ++done->executions;
     note_block_done(done);
-    ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
+    ZEMBO_MUSTTAIL return next->fn(next, ZEMBO_PARAM_NAMES);
 }
 
-void stop_at_breakpoint(ZEMBO_OP_PARAMS)
+ZEMBO_HANDLER void stop_at_breakpoint(ZEMBO_OP_PARAMS)
 {
     const Block& b = *op->block;
     if (b.linear == passing_breakpoint) {
         passing_breakpoint = NO_LINEAR;
-        ZEMBO_MUSTTAIL return b.first_handler(op, lo, hi, res, cc, cf);
+        ZEMBO_MUSTTAIL return b.first_handler(op, ZEMBO_PARAM_NAMES);
     }
     engine_stop = EngineStop::breakpoint;
-    ZEMBO_MUSTTAIL return leave_before(op, lo, hi, res, cc, cf);
+    ZEMBO_MUSTTAIL return leave_before(op, ZEMBO_PARAM_NAMES);
 }
 
 void run_engine(std::int64_t budget)

@@ -1,6 +1,6 @@
 // What the -x machine has beyond the subset's register file: FS and GS, the FLAGS bits
 // the subset has no byte for, and the segment bases its address forms read. (The upper
-// halves of the 32-bit registers are register_high, beside the packed words.)
+// halves of the 32-bit registers are register_high, beside the live state.)
 #pragma once
 
 #include <cstdint>

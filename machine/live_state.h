@@ -1,5 +1,5 @@
 // The guest state that the run engine keeps in host registers while it runs decoded
-// blocks: the eight general registers packed into two words, and the flags as three
+// blocks: the general registers in seven words, and the flags as three
 // lazy words. The program-wide register file `cpu` is written from it whenever the
 // engine stops, and read into it whenever the engine starts.
 #pragma once
@@ -8,8 +8,10 @@
 
 #include "machine/cpu_state.h"
 
-// AX, CX, DX, BX in `lo` and SP, BP, SI, DI in `hi`, 16 bits each in encoding order.
-// The byte registers are all in `lo`: AL bits 0-7, AH 8-15, CL 16-23, CH 24-31, ...
+// Every general register but SP and BP has a host word of its own, 16 bits zero-extended,
+// so that instructions on different registers do not wait for each other. SP and BP
+// share one: BP in bits 0-15, SP in bits 48-63, where a push or pop is one addition
+// whose carry out of bit 63 is the wrap at 64 KB.
 //
 // The flags are computed lazily from the last operation that set them:
 //   res  the result sign-extended to 64 bits: ZF = low 32 bits zero, SF = bit 63,
@@ -20,8 +22,11 @@
 // The subset's OF is never the result of an operation that sets the others (its add and
 // subtract leave it alone), so it stays in the register file's OF byte throughout.
 struct Live {
-    std::uint64_t lo, hi, res, cc, cf;
+    std::uint64_t ax, cx, dx, bx, sp_bp, si, di;
+    std::uint64_t res, cc, cf;
 };
+
+constexpr unsigned SP_SHIFT = 48;
 
 namespace lazy {
 constexpr std::uint64_t CARRY_VECTOR_MASK = 0xFFFFF;
@@ -66,26 +71,21 @@ inline void store_flags(const Live& s, CpuState& c)
     store_flag(c.SF, sign_flag(s));
 }
 
-inline std::uint64_t pack_registers(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
-{
-    return std::uint64_t{a} | (std::uint64_t{b} << 16) | (std::uint64_t{c} << 32) | (std::uint64_t{d} << 48);
-}
-
 inline Live live_from(const CpuState& c)
 {
-    Live s{pack_registers(c.AX, c.CX, c.DX, c.BX), pack_registers(c.SP, c.BP, c.SI, c.DI), 0, 0, 0};
+    Live s{c.AX, c.CX, c.DX, c.BX, c.BP | (std::uint64_t{c.SP} << SP_SHIFT), c.SI, c.DI, 0, 0, 0};
     load_flags(s, c);
     return s;
 }
 
 inline void store_registers(const Live& s, CpuState& c)
 {
-    c.AX = static_cast<std::uint16_t>(s.lo);
-    c.CX = static_cast<std::uint16_t>(s.lo >> 16);
-    c.DX = static_cast<std::uint16_t>(s.lo >> 32);
-    c.BX = static_cast<std::uint16_t>(s.lo >> 48);
-    c.SP = static_cast<std::uint16_t>(s.hi);
-    c.BP = static_cast<std::uint16_t>(s.hi >> 16);
-    c.SI = static_cast<std::uint16_t>(s.hi >> 32);
-    c.DI = static_cast<std::uint16_t>(s.hi >> 48);
+    c.AX = static_cast<std::uint16_t>(s.ax);
+    c.CX = static_cast<std::uint16_t>(s.cx);
+    c.DX = static_cast<std::uint16_t>(s.dx);
+    c.BX = static_cast<std::uint16_t>(s.bx);
+    c.SP = static_cast<std::uint16_t>(s.sp_bp >> SP_SHIFT);
+    c.BP = static_cast<std::uint16_t>(s.sp_bp);
+    c.SI = static_cast<std::uint16_t>(s.si);
+    c.DI = static_cast<std::uint16_t>(s.di);
 }

@@ -38,7 +38,7 @@ BlockEnd decode_mov_rm_reg(DecodeCursor& c, Op& op)
 {
     const ModRM m = split_modrm(c.next());
     const RmForm rm = decode_rm<T>(c, m, op);
-    decode_reg<T>(m, op);
+    decode_reg(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
         return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Move<Rm, R>>(); });
     });
@@ -50,7 +50,7 @@ BlockEnd decode_mov_reg_rm(DecodeCursor& c, Op& op)
 {
     const ModRM m = split_modrm(c.next());
     const RmForm rm = decode_rm<T>(c, m, op);
-    decode_reg<T>(m, op);
+    decode_reg(m, op);
     op.fn = with_rm<T>(rm, [&]<class Rm>() {
         return with_register<T, Field::reg>(m.reg, []<class R>() { return handler_for<Move<R, Rm>>(); });
     });
@@ -119,7 +119,7 @@ inline BlockEnd decode_xchg_rm_reg(DecodeCursor& c, Op& op)
 {
     const ModRM m = split_modrm(c.next());
     const RmForm rm = decode_rm<Byte>(c, m, op);
-    decode_reg<Byte>(m, op);
+    decode_reg(m, op);
     op.fn = with_rm<Byte>(rm, []<class Rm>() { return handler_of<Exchange<Rm, RegisterOperand<Byte, Field::reg>>>; });
     return BlockEnd::no;
 }
@@ -271,11 +271,11 @@ BlockEnd decode_push_immediate(DecodeCursor& c, Op& op)
 // ---- Jumps and flags --------------------------------------------------------------
 
 template <Cond C, class Flags = SubsetFlags>
-void jump_if(ZEMBO_OP_PARAMS)
+ZEMBO_HANDLER void jump_if(ZEMBO_OP_PARAMS)
 {
-    if (condition_holds<C, Flags>(Live{lo, hi, res, cc, cf}))
-        ZEMBO_MUSTTAIL return follow_link(op, lo, hi, res, cc, cf);
-    ZEMBO_MUSTTAIL return follow_link(op + 1, lo, hi, res, cc, cf);
+    if (condition_holds<C, Flags>(ZEMBO_LIVE_PARAMS))
+        ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return follow_link(op + 1, ZEMBO_PARAM_NAMES);
 }
 
 // The target is the next instruction plus the sign-extended displacement, within CS.

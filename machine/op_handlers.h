@@ -32,20 +32,20 @@ inline std::uint32_t engine_stop_ip = NO_STOP_IP;
 // the instructions of the block up to `executed` are counted as run.
 void leave_engine(const Op* executed, std::uint16_t ip, const Live& s);
 // An operation whose code was overwritten: the run leaves with IP on it, not counted.
-void leave_before(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void leave_before(ZEMBO_OP_PARAMS);
 // The rare ends of an operation, apart so that handlers need no stack frame of their
 // own: the run stops with IP on op (counted), or leaves with IP after it; a link that is
 // missing, a budget spent, or the run's stop IP reached (the block's instructions already
 // taken from the budget).
-void leave_at_op(ZEMBO_OP_PARAMS);
-void leave_after_op(ZEMBO_OP_PARAMS);
-void leave_to_target_op(ZEMBO_OP_PARAMS);
-void follow_link_slowly(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void leave_at_op(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void leave_after_op(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void leave_to_target_op(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void follow_link_slowly(ZEMBO_OP_PARAMS);
 // The block at transfer_target in CS, looked up (and decoded when new) as the run goes.
-void follow_transfer(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void follow_transfer(ZEMBO_OP_PARAMS);
 // The first operation of a block that starts on a breakpoint: the run leaves before the
 // instruction, unless it is the one the run starts on.
-void stop_at_breakpoint(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void stop_at_breakpoint(ZEMBO_OP_PARAMS);
 
 // The blocks that ran to their end last, for the debugger's "last". When the engine
 // leaves, the entries are turned into instruction addresses while every block they name
@@ -66,9 +66,9 @@ inline void note_block_done(const Block* done)
 }
 
 template <class Instruction>
-[[gnu::flatten]] void op_fn(ZEMBO_OP_PARAMS)
+[[gnu::flatten]] ZEMBO_HANDLER void op_fn(ZEMBO_OP_PARAMS)
 {
-    Live s{lo, hi, res, cc, cf};
+    Live s = ZEMBO_LIVE_PARAMS;
     if constexpr (std::is_void_v<decltype(Instruction::execute(*op, s))>) {
         Instruction::execute(*op, s);
     } else {
@@ -86,25 +86,24 @@ template <class Instruction>
 }
 
 // The end of a block: it has run to completion, and the run goes on through the link
-// of `holder` (the jump for a taken jump, else the end operation) to its target IP in
-// holder->disp. No link leads to the run's stop IP: links are made only to other IPs,
+// of `op` (the jump for a taken jump, else the end operation) to its target IP in
+// op->disp. No link leads to the run's stop IP: links are made only to other IPs,
 // and a new stop IP drops every decoded block.
-[[gnu::always_inline]] inline void follow_link(const Op* holder, std::uint64_t lo, std::uint64_t hi,
-                                               std::uint64_t res, std::uint64_t cc, std::uint64_t cf)
+[[gnu::always_inline]] inline ZEMBO_HANDLER void follow_link(ZEMBO_OP_PARAMS)
 {
-    Block* done = holder->block;
-    const Op* next = holder->link;
+    Block* done = op->block;
+    const Op* next = op->link;
     // Taken from the budget first, in one step on memory; the slow way gives it back if
     // the engine leaves.
     if ((engine_budget -= done->instruction_count) <= 0 || next == nullptr) [[unlikely]]
-        ZEMBO_MUSTTAIL return follow_link_slowly(holder, lo, hi, res, cc, cf);
+        ZEMBO_MUSTTAIL return follow_link_slowly(op, ZEMBO_PARAM_NAMES);
     ++done->executions;
     note_block_done(done);
-    ZEMBO_MUSTTAIL return next->fn(next, lo, hi, res, cc, cf);
+    ZEMBO_MUSTTAIL return next->fn(next, ZEMBO_PARAM_NAMES);
 }
 
 // The operation after a block's last instruction when that one does not jump.
-inline void end_of_block(ZEMBO_OP_PARAMS)
+inline ZEMBO_HANDLER void end_of_block(ZEMBO_OP_PARAMS)
 {
-    ZEMBO_MUSTTAIL return follow_link(op, lo, hi, res, cc, cf);
+    ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_PARAM_NAMES);
 }

@@ -1,4 +1,4 @@
-// Operand forms of decoded instructions: registers inside the packed live words, the
+// Operand forms of decoded instructions: registers in the live state, the
 // memory address forms, immediates. A form is a type, so each handler is compiled for
 // the forms of its operands; what varies within a form (which register, which
 // displacement) was extracted into the operation when it was decoded.
@@ -30,39 +30,112 @@ namespace sreg {
 enum : unsigned { ES, CS, SS, DS };
 }  // namespace sreg
 
-// Where a register lives in the packed words: AX-BX in lo, SP-DI in hi; AL-BL are the
-// low bytes of AX-BX and AH-BH their high bytes.
-constexpr std::uint8_t word_register_shift(unsigned field) { return static_cast<std::uint8_t>((field & 3) * 16); }
-constexpr bool word_register_is_high(unsigned field) { return field >= 4; }
-constexpr std::uint8_t byte_register_shift(unsigned field)
+// Where a register lives in the live state (live_state.h): AX, CX, DX, BX, SI and DI in
+// words of their own, SP and BP in one. AL-BL are the low bytes of AX-BX, AH-BH their
+// high bytes. A register's word holds nothing above its 16 bits, so that its value takes
+// part in an address as it is.
+template <unsigned R, class State>  // Live or const Live
+inline auto& own_word(State& s)
 {
-    return static_cast<std::uint8_t>((field & 3) * 16 + (field >> 2) * 8);
+    static_assert(R != reg::SP && R != reg::BP, "SP and BP share a word");
+    if constexpr (R == reg::AX) return s.ax;
+    else if constexpr (R == reg::CX) return s.cx;
+    else if constexpr (R == reg::DX) return s.dx;
+    else if constexpr (R == reg::BX) return s.bx;
+    else if constexpr (R == reg::SI) return s.si;
+    else return s.di;
+}
+
+template <unsigned R>
+inline std::uint32_t register_value(const Live& s)
+{
+    if constexpr (R == reg::SP)
+        return static_cast<std::uint32_t>(s.sp_bp >> SP_SHIFT);
+    else if constexpr (R == reg::BP)
+        return static_cast<Word>(s.sp_bp);
+    else
+        return static_cast<std::uint32_t>(own_word<R>(s));
 }
 
 template <unsigned R>
 inline Word word_register(const Live& s)
 {
-    return static_cast<Word>((word_register_is_high(R) ? s.hi : s.lo) >> word_register_shift(R));
+    return static_cast<Word>(register_value<R>(s));
 }
 
 template <unsigned R>
 inline void set_word_register(Live& s, Word v)
 {
-    std::uint64_t& w = word_register_is_high(R) ? s.hi : s.lo;
-    constexpr unsigned shift = word_register_shift(R);
-    w = (w & ~(std::uint64_t{0xFFFF} << shift)) | (std::uint64_t{v} << shift);
+    if constexpr (R == reg::SP)
+        s.sp_bp = (s.sp_bp & 0xFFFF) | (std::uint64_t{v} << SP_SHIFT);
+    else if constexpr (R == reg::BP)
+        s.sp_bp = (s.sp_bp & ~std::uint64_t{0xFFFF}) | v;
+    else
+        own_word<R>(s) = v;
 }
 
-// BX and DI fill the top 16 bits of their packed words: adding a step there is one
-// addition, and the carry out of bit 63 is the wrap at 64 KB.
+// A string instruction's step of SI or DI, wrapping at 64 KB.
 template <unsigned R>
-inline void step_top_word_register(Live& s, std::int64_t step)
+inline void step_word_register(Live& s, std::int64_t step)
 {
-    static_assert(word_register_shift(R) == 48);
-    (word_register_is_high(R) ? s.hi : s.lo) += static_cast<std::uint64_t>(step) << 48;
+    own_word<R>(s) = static_cast<Word>(own_word<R>(s) + static_cast<std::uint64_t>(step));
 }
 
-inline Byte low_byte_register(const Live& s, unsigned shift) { return static_cast<Byte>(s.lo >> shift); }
+// SP moves by one addition in its top bits: the carry out of bit 63 is the wrap.
+inline void step_stack_pointer(Live& s, std::int64_t step)
+{
+    s.sp_bp += static_cast<std::uint64_t>(step) << SP_SHIFT;
+}
+
+template <unsigned N>
+inline Byte byte_register(const Live& s)
+{
+    return static_cast<Byte>(register_value<N & 3>(s) >> (N >> 2) * 8);
+}
+
+template <unsigned N>
+inline void set_byte_register(Live& s, Byte v)
+{
+    std::uint64_t& w = own_word<N & 3>(s);
+    constexpr unsigned shift = (N >> 2) * 8;
+    w = (w & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t{v} << shift);
+}
+
+// The same, for a register whose number is known only when the instruction runs.
+template <class Then>
+inline auto with_register_number(unsigned n, Then then)
+{
+    switch (n & 7) {
+    case 0: return then.template operator()<0>();
+    case 1: return then.template operator()<1>();
+    case 2: return then.template operator()<2>();
+    case 3: return then.template operator()<3>();
+    case 4: return then.template operator()<4>();
+    case 5: return then.template operator()<5>();
+    case 6: return then.template operator()<6>();
+    default: return then.template operator()<7>();
+    }
+}
+
+inline Word word_register(const Live& s, unsigned n)
+{
+    return with_register_number(n, [&]<unsigned R>() { return word_register<R>(s); });
+}
+
+inline void set_word_register(Live& s, unsigned n, Word v)
+{
+    with_register_number(n, [&]<unsigned R>() { set_word_register<R>(s, v); });
+}
+
+inline Byte byte_register(const Live& s, unsigned n)
+{
+    return with_register_number(n, [&]<unsigned N>() { return byte_register<N>(s); });
+}
+
+inline void set_byte_register(Live& s, unsigned n, Byte v)
+{
+    with_register_number(n, [&]<unsigned N>() { set_byte_register<N>(s, v); });
+}
 
 // ---- Memory -------------------------------------------------------------------------
 
@@ -110,8 +183,8 @@ constexpr bool on_stack_segment(Address a) { return a == Address::bp_si || a == 
 template <Address A>
 inline std::uint32_t offset_of(const Op& op, const Live& s)
 {
-    const std::uint32_t bx = static_cast<Word>(s.lo >> 48), bp = static_cast<Word>(s.hi >> 16);
-    const std::uint32_t si = static_cast<Word>(s.hi >> 32), di = static_cast<Word>(s.hi >> 48);
+    const std::uint32_t bx = register_value<reg::BX>(s), bp = register_value<reg::BP>(s);
+    const std::uint32_t si = register_value<reg::SI>(s), di = register_value<reg::DI>(s);
     switch (A) {
     case Address::bx_si: return bx + si + op.disp;
     case Address::bx_di: return bx + di + op.disp;
@@ -138,58 +211,64 @@ inline std::uint32_t effective_address(const Op& op, const Live& s)
 enum class Field { reg, rm };
 
 template <Field F>
-inline unsigned field_shift(const Op& op)
+inline unsigned field_number(const Op& op)
 {
     return F == Field::reg ? op.reg : op.rm;
 }
 
-// A register named by a field of the operation. Word registers are either all in lo or
-// all in hi, which the form fixes, so only the shift is looked up.
-template <OperandWidth T, Field F, bool High = false>
+// A register named by a field of the operation, looked up when the instruction runs.
+template <OperandWidth T, Field F>
 struct RegisterOperand {
+    static_assert(!std::is_same_v<T, Dword>);
     using Value = T;
     struct Location {};
     static constexpr bool in_memory = false;
     static Location locate(const Op&, const Live&) { return {}; }
-    static T read(Location, const Op& op, const Live& s) { return static_cast<T>((High ? s.hi : s.lo) >> field_shift<F>(op)); }
+    static T read(Location, const Op& op, const Live& s)
+    {
+        if constexpr (std::is_same_v<T, Byte>)
+            return byte_register(s, field_number<F>(op));
+        else
+            return word_register(s, field_number<F>(op));
+    }
     static void write(Location, const Op& op, Live& s, T v)
     {
-        std::uint64_t& w = High ? s.hi : s.lo;
-        const unsigned shift = field_shift<F>(op);
-        w = (w & ~(std::uint64_t{static_cast<T>(~T{0})} << shift)) | (std::uint64_t{v} << shift);
+        if constexpr (std::is_same_v<T, Byte>)
+            set_byte_register(s, field_number<F>(op), v);
+        else
+            set_word_register(s, field_number<F>(op), v);
     }
 };
 
-// The upper halves of EAX..EDI (with -x). The low halves live in the packed words, so
+// The upper halves of EAX..EDI (with -x). The low halves live in the live state, so
 // every 8- and 16-bit write leaves the upper half alone, as on a 386.
 inline std::uint16_t register_high[8];
 
-// A register fixed when the handler is compiled: its place in the packed words is a
-// constant, so reading and writing it are a shift and a mask.
+// A register fixed when the handler is compiled.
 template <OperandWidth T, unsigned N>
 struct FixedRegister {
     using Value = T;
     struct Location {};
     static constexpr bool in_memory = false;
-    static constexpr bool is_byte = std::is_same_v<T, Byte>;
-    static constexpr bool high = !is_byte && word_register_is_high(N);
-    static constexpr unsigned shift = is_byte ? byte_register_shift(N) : word_register_shift(N);
-    using Low = std::conditional_t<is_byte, Byte, Word>;
     static Location locate(const Op&, const Live&) { return {}; }
     static T read(Location, const Op&, const Live& s)
     {
-        const auto low = static_cast<Low>((high ? s.hi : s.lo) >> shift);
-        if constexpr (std::is_same_v<T, Dword>)
-            return low | (Dword{register_high[N]} << 16);
+        if constexpr (std::is_same_v<T, Byte>)
+            return byte_register<N>(s);
+        else if constexpr (std::is_same_v<T, Word>)
+            return word_register<N>(s);
         else
-            return low;
+            return register_value<N>(s) | (Dword{register_high[N]} << 16);
     }
     static void write(Location, const Op&, Live& s, T v)
     {
-        std::uint64_t& w = high ? s.hi : s.lo;
-        w = (w & ~(std::uint64_t{static_cast<Low>(~Low{0})} << shift)) | (std::uint64_t{static_cast<Low>(v)} << shift);
-        if constexpr (std::is_same_v<T, Dword>)
-            register_high[N] = static_cast<Word>(v >> 16);
+        if constexpr (std::is_same_v<T, Byte>) {
+            set_byte_register<N>(s, v);
+        } else {
+            set_word_register<N>(s, static_cast<Word>(v));
+            if constexpr (std::is_same_v<T, Dword>)
+                register_high[N] = static_cast<Word>(v >> 16);
+        }
     }
 };
 

@@ -88,7 +88,7 @@ struct StoreStringWord {
     static void execute(const Op&, Live& s)
     {
         write_word(linear_address(cpu.ES, word_register<reg::DI>(s)), word_register<reg::AX>(s));
-        step_top_word_register<reg::DI>(s, cpu.DF != 0 ? -2 : 2);
+        step_word_register<reg::DI>(s, cpu.DF != 0 ? -2 : 2);
     }
 };
 
@@ -103,7 +103,7 @@ struct OutputToDx {
     static void execute(const Op&, Live& s)
     {
         if constexpr (std::is_same_v<T, Byte>)
-            port_write_byte(word_register<reg::DX>(s), static_cast<Byte>(s.lo));
+            port_write_byte(word_register<reg::DX>(s), byte_register<reg::AL>(s));
         else
             port_write_word(word_register<reg::DX>(s), word_register<reg::AX>(s));
     }

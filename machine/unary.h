@@ -68,7 +68,7 @@ inline BlockEnd decode_shift_group(DecodeCursor& c, Op& op)
         op.fn = handler_of<NoOperation>;
         return BlockEnd::no;
     }
-    op.rm = byte_register_shift(m.rm);
+    op.rm = m.rm;
     switch (m.reg) {
     case 4: op.fn = handler_of<ShiftByOne<true>>; break;
     case 5:
@@ -90,9 +90,9 @@ struct UnaryGroup {
     static Word second_register(const Op& op, const Live& s)
     {
         if constexpr (is_byte)
-            return low_byte_register(s, op.reg);
+            return byte_register(s, op.reg);
         else
-            return static_cast<Word>((op.imm != 0 ? s.hi : s.lo) >> op.reg);
+            return word_register(s, op.reg);
     }
 
     static Flow execute(const Op& op, Live& s)
@@ -156,13 +156,7 @@ BlockEnd decode_unary_group(DecodeCursor& c, Op& op)
     if (m.reg == 0)
         op.imm = c.next_immediate<T>();
     // The second operand of F6 MUL/DIV and F7 IDIV: register rm, whatever mod says.
-    if constexpr (std::is_same_v<T, Byte>) {
-        op.reg = byte_register_shift(m.rm);
-    } else {
-        op.reg = word_register_shift(m.rm);
-        if (m.reg == 7)
-            op.imm = word_register_is_high(m.rm) ? 1 : 0;
-    }
+    op.reg = m.rm;
     constexpr Handler (*by_reg[8])(const RmForm&) = {
         unary_handler<T, 0>, nullptr, unary_handler<T, 2>, unary_handler<T, 3>,
         unary_handler<T, 4>, unary_handler<T, 5>, unary_handler<T, 6>, unary_handler<T, 7>,

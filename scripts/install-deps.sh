@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when any is missing.
 set -euo pipefail
 
-packages=(cmake make g++ clang pkg-config nasm googletest libgtest-dev libgmock-dev
+packages=(cmake make g++ clang-19 pkg-config nasm googletest libgtest-dev libgmock-dev
           libbenchmark-dev libsdl2-dev libunicorn-dev xvfb xauth xdotool tmux
           zlib1g-dev console-data)
 

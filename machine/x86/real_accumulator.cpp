@@ -62,7 +62,7 @@ Handler decimal_handler_at(unsigned n, std::index_sequence<K...>)
 struct SetAlFromCarry {
     static void execute(const Op&, Live& s)
     {
-        s.lo = (s.lo & ~std::uint64_t{0xFF}) | (RealFlags::carry(s) ? 0xFF : 0);
+        set_byte_register<reg::AL>(s, RealFlags::carry(s) ? 0xFF : 0);
     }
 };
 
@@ -71,7 +71,7 @@ template <bool WideAddress>
 struct Translate {
     static Flow execute(const Op& op, Live& s)
     {
-        const Dword al = low_byte_register(s, 0);
+        const Dword al = byte_register<reg::AL>(s);
         Dword offset = (WideAddress ? dword_register(s, reg::BX) : word_register<reg::BX>(s)) + al;
         if constexpr (WideAddress) {
             if (offset > 0xFFFF) [[unlikely]] {
@@ -81,7 +81,7 @@ struct Translate {
         } else {
             offset &= 0xFFFF;
         }
-        s.lo = (s.lo & ~std::uint64_t{0xFF}) | load_guest<Byte>(segment_base[op.seg] + offset);
+        set_byte_register<reg::AL>(s, load_guest<Byte>(segment_base[op.seg] + offset));
         return Flow::next;
     }
 };

@@ -18,13 +18,13 @@ constexpr Handler jcc_handler_at(unsigned n, std::index_sequence<C...>)
     return handlers[n];
 }
 
-inline void jump_always(ZEMBO_OP_PARAMS) { ZEMBO_MUSTTAIL return follow_link(op, lo, hi, res, cc, cf); }
+inline ZEMBO_HANDLER void jump_always(ZEMBO_OP_PARAMS) { ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_PARAM_NAMES); }
 
 // CALL rel: the return offset is pushed in the operand size.
 template <OperandWidth T>
-void call_near(ZEMBO_OP_PARAMS)
+ZEMBO_HANDLER void call_near(ZEMBO_OP_PARAMS)
 {
-    Live s{lo, hi, res, cc, cf};
+    Live s = ZEMBO_LIVE_PARAMS;
     real_push<T>(s, op->next_ip);
     ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_LIVE_ARGS(s));
 }
@@ -89,9 +89,9 @@ struct Return {
 
 // LOOP, LOOPE, LOOPNE count CX (ECX with the address-size prefix); JCXZ only tests it.
 template <x86::Loop L, bool WideCount>
-void loop_if(ZEMBO_OP_PARAMS)
+ZEMBO_HANDLER void loop_if(ZEMBO_OP_PARAMS)
 {
-    Live s{lo, hi, res, cc, cf};
+    Live s = ZEMBO_LIVE_PARAMS;
     Dword count = WideCount ? dword_register(s, reg::CX) : word_register<reg::CX>(s);
     if constexpr (L != x86::Loop::jcxz) {
         --count;

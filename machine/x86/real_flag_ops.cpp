@@ -19,10 +19,9 @@ struct FlagInstruction {
         case x86::FlagOp::sti: cpu.IF = 1; break;
         case x86::FlagOp::cld: cpu.DF = 0; break;
         case x86::FlagOp::std: cpu.DF = 1; break;
-        case x86::FlagOp::sahf: set_real_flags_word(s, static_cast<Word>(s.lo >> 8) & 0xFF, 0xD5); break;
+        case x86::FlagOp::sahf: set_real_flags_word(s, byte_register<reg::AH>(s), 0xD5); break;
         case x86::FlagOp::lahf: {
-            const auto flags = static_cast<std::uint64_t>(real_flags_word(s) & 0xFF);
-            s.lo = (s.lo & ~std::uint64_t{0xFF00}) | (flags << 8);
+            set_byte_register<reg::AH>(s, static_cast<Byte>(real_flags_word(s)));
             break;
         }
         }
@@ -41,9 +40,9 @@ struct SignExtendAccumulator {
     static void execute(const Op&, Live& s)
     {
         if constexpr (std::is_same_v<T, Word>) {  // CBW
-            set_word_register<reg::AX>(s, static_cast<Word>(static_cast<std::int8_t>(s.lo)));
+            set_word_register<reg::AX>(s, static_cast<Word>(static_cast<std::int8_t>(s.ax)));
         } else {  // CWDE
-            set_dword_register(s, reg::AX, static_cast<Dword>(static_cast<std::int16_t>(s.lo)));
+            set_dword_register(s, reg::AX, static_cast<Dword>(static_cast<std::int16_t>(s.ax)));
         }
     }
 };
@@ -53,7 +52,7 @@ struct SignIntoDx {
     static void execute(const Op&, Live& s)
     {
         if constexpr (std::is_same_v<T, Word>) {  // CWD
-            set_word_register<reg::DX>(s, (s.lo & 0x8000) != 0 ? 0xFFFF : 0);
+            set_word_register<reg::DX>(s, (s.ax & 0x8000) != 0 ? 0xFFFF : 0);
         } else {  // CDQ
             set_dword_register(s, reg::DX, (dword_register(s, reg::AX) & 0x80000000u) != 0 ? 0xFFFFFFFFu : 0);
         }

@@ -54,7 +54,7 @@ struct HostService {
     {
         const auto service = static_cast<std::uint8_t>(op.imm);
         if (real_services == nullptr) {
-            service_not_provided(service, static_cast<std::uint8_t>(s.lo >> 8));
+            service_not_provided(service, byte_register<reg::AH>(s));
             return Flow::stop_here;
         }
         ServiceRegisters r = registers_of(s);

@@ -11,46 +11,15 @@
 #include "machine/extended_state.h"
 #include "machine/x86/decoder.h"
 
-// A word or doubleword register's number from its packed place.
-constexpr unsigned register_number(bool high, unsigned shift) { return (high ? 4 : 0) + shift / 16; }
-
-template <OperandWidth T, bool High>
-struct RuntimeRegister {
-    using Value = T;
-    struct Location {};
-    static constexpr bool in_memory = false;
-    static constexpr bool is_byte = std::is_same_v<T, Byte>;
-    using Low = std::conditional_t<is_byte, Byte, Word>;
-    static Location locate(const Op&, const Live&) { return {}; }
-    static T read(Location, const Op& op, const Live& s)
-    {
-        const auto low = static_cast<Low>((High ? s.hi : s.lo) >> op.reg);
-        if constexpr (std::is_same_v<T, Dword>)
-            return low | (Dword{register_high[register_number(High, op.reg)]} << 16);
-        else
-            return low;
-    }
-    static void write(Location, const Op& op, Live& s, T v)
-    {
-        std::uint64_t& w = High ? s.hi : s.lo;
-        w = (w & ~(std::uint64_t{static_cast<Low>(~Low{0})} << op.reg)) | (std::uint64_t{static_cast<Low>(v)} << op.reg);
-        if constexpr (std::is_same_v<T, Dword>)
-            register_high[register_number(High, op.reg)] = static_cast<Word>(v >> 16);
-    }
-};
-
 // Any of the eight 32-bit registers by number, at run time.
 inline Dword dword_register(const Live& s, unsigned n)
 {
-    const auto low = static_cast<Word>((n >= 4 ? s.hi : s.lo) >> word_register_shift(n));
-    return low | (Dword{register_high[n]} << 16);
+    return word_register(s, n) | (Dword{register_high[n]} << 16);
 }
 
 inline void set_dword_register(Live& s, unsigned n, Dword v)
 {
-    std::uint64_t& w = n >= 4 ? s.hi : s.lo;
-    const unsigned shift = word_register_shift(n);
-    w = (w & ~(std::uint64_t{0xFFFF} << shift)) | (std::uint64_t{static_cast<Word>(v)} << shift);
+    set_word_register(s, n, static_cast<Word>(v));
     register_high[n] = static_cast<Word>(v >> 16);
 }
 
@@ -170,21 +139,6 @@ template <OperandWidth T, class Then>
 inline Handler with_real_reg(unsigned field, Op&, Then then)
 {
     return with_register<T, Field::reg>(field, then);
-}
-
-// The ModRM reg register at run time: its packed place goes to op.reg.
-template <OperandWidth T, class Then>
-inline Handler with_runtime_reg(unsigned field, Op& op, Then then)
-{
-    if constexpr (std::is_same_v<T, Byte>) {
-        op.reg = byte_register_shift(field);
-        return then.template operator()<RuntimeRegister<T, false>>();
-    } else {
-        op.reg = word_register_shift(field);
-        if (word_register_is_high(field))
-            return then.template operator()<RuntimeRegister<T, true>>();
-        return then.template operator()<RuntimeRegister<T, false>>();
-    }
 }
 
 // The operand width of a decoded instruction as a type.

@@ -15,7 +15,7 @@ struct CountOne {
     static unsigned count(const Op&, const Live&) { return 1; }
 };
 struct CountCl {
-    static unsigned count(const Op&, const Live& s) { return low_byte_register(s, byte_register_shift(reg::CL)) & 31; }
+    static unsigned count(const Op&, const Live& s) { return byte_register<reg::CL>(s) & 31u; }
 };
 struct CountImmediate {
     static unsigned count(const Op& op, const Live&) { return op.imm & 31; }

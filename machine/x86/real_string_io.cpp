@@ -18,23 +18,13 @@ enum class Repeat { none, while_equal, while_unequal };
 // SI and DI (ESI and EDI with the address-size prefix); CX (ECX) counts.
 template <bool Wide>
 struct StringIndex {
-    static Dword get(const Live& s, unsigned r) { return Wide ? dword_register(s, r) : word_register_at(s, r); }
+    static Dword get(const Live& s, unsigned r) { return Wide ? dword_register(s, r) : word_register(s, r); }
     static void set(Live& s, unsigned r, Dword v)
     {
         if constexpr (Wide)
             set_dword_register(s, r, v);
         else
-            set_word_at(s, r, static_cast<Word>(v));
-    }
-    static Word word_register_at(const Live& s, unsigned r)
-    {
-        return static_cast<Word>((r >= 4 ? s.hi : s.lo) >> word_register_shift(r));
-    }
-    static void set_word_at(Live& s, unsigned r, Word v)
-    {
-        std::uint64_t& w = r >= 4 ? s.hi : s.lo;
-        const unsigned shift = word_register_shift(r);
-        w = (w & ~(std::uint64_t{0xFFFF} << shift)) | (std::uint64_t{v} << shift);
+            set_word_register(s, r, static_cast<Word>(v));
     }
 };
 
@@ -44,7 +34,7 @@ inline T accumulator(const Live& s)
     if constexpr (std::is_same_v<T, Dword>)
         return dword_register(s, reg::AX);
     else
-        return static_cast<T>(s.lo);
+        return static_cast<T>(s.ax);
 }
 
 template <OperandWidth T>
@@ -126,7 +116,7 @@ struct StringInstruction {
             if constexpr (WideAddress)
                 Index::set(s, reg::DI, di + step);
             else
-                step_top_word_register<reg::DI>(s, static_cast<std::int32_t>(step));
+                step_word_register<reg::DI>(s, static_cast<std::int32_t>(step));
         }
         return true;
     }

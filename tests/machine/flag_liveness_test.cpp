@@ -9,8 +9,12 @@
 
 namespace {
 
-void loud(const Op*, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) {}
-void quiet(const Op*, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) {}
+// Two handlers told apart by their address alone.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-parameter"
+ZEMBO_HANDLER void loud(ZEMBO_OP_PARAMS) {}
+ZEMBO_HANDLER void quiet(ZEMBO_OP_PARAMS) {}
+#pragma clang diagnostic pop
 
 // One letter per instruction: S sets every flag and has a quiet form, s sets every flag
 // without one, T leaves the flags alone, B is a barrier (reads, stores or may stop).
