@@ -36,9 +36,13 @@ using Handler = ZEMBO_HANDLER void (*)(ZEMBO_OP_PARAMS);
 struct Op {
     Handler fn;
     // A block's last operations: the first operation of the block that follows (the
-    // jump target for a jump, the fall-through for the end operation), once known.
+    // jump target for a jump, the fall-through for the end operation), or unlinked_op
+    // until it is known.
     const Op* link;
     Block* block;
+    // The block's runs to its end through this operation (a jump taken, the end
+    // operation reached), not yet folded into the counts.
+    std::uint64_t executions;
     std::uint16_t ip;       // where the instruction starts
     std::uint16_t next_ip;  // where the next one starts; a jump's fall-through
     std::uint8_t opcode;    // the value counted in opcode_counts
@@ -66,7 +70,6 @@ struct Block {
     std::uint32_t first_byte;  // the bytes decoded, for the code check: byte_count of them
     std::uint32_t byte_count;  // from CS:IP on, wrapping within CS like IP
     std::uint32_t instruction_count;  // real instructions, without the end operation
-    std::uint64_t executions = 0;     // runs to its end not yet folded into the counts
     bool retired = false;
     bool counted = true;  // false for a single step's block: its caller counts
     // A block that starts on a breakpoint: its first instruction's own handler, run when

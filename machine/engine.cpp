@@ -54,14 +54,25 @@ void mark_code(const Block& b, bool decoded)
     }
 }
 
+// The runs of a block to its end, through any of its operations.
+std::uint64_t executions_of(const Block& b)
+{
+    std::uint64_t runs = 0;
+    for (const Op& op : b.ops)
+        runs += op.executions;
+    return runs;
+}
+
 void fold_counts(Block& b)
 {
-    if (b.executions == 0)
+    const std::uint64_t runs = executions_of(b);
+    if (runs == 0)
         return;
     for (std::uint32_t k = 0; k < b.instruction_count; ++k)
-        opcode_counts[b.ops[k].opcode] += b.executions;
-    instruction_count += b.executions * b.instruction_count;
-    b.executions = 0;
+        opcode_counts[b.ops[k].opcode] += runs;
+    instruction_count += runs * b.instruction_count;
+    for (Op& op : b.ops)
+        op.executions = 0;
 }
 
 // The instructions of a block before index `end` ran, the rest did not; the engine leaves.
@@ -81,7 +92,7 @@ void count_first(const Block& b, std::uint32_t end)
 
 bool links_into(const Op* link, const Block& b)
 {
-    return link != nullptr && link->block == &b;
+    return link->block == &b;
 }
 
 void retire(Block* b)
@@ -95,7 +106,7 @@ void retire(Block* b)
     for (const auto& other : live_blocks)
         for (Op& op : other->ops)
             if (links_into(op.link, *b))
-                op.link = nullptr;
+                op.link = &unlinked_op;
 }
 
 void release_retired_blocks()
@@ -130,6 +141,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
         if (n > 0 && (c.pos == engine_stop_ip || starts_breakpoint(cs, c.pos)))
             break;
         Op op{};
+        op.link = &unlinked_op;
         op.block = b.get();
         op.index = static_cast<std::uint8_t>(n);
         const std::uint16_t start = c.pos;
@@ -147,6 +159,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     b->byte_count = span;
     Op end{};
     end.fn = end_of_block;
+    end.link = &unlinked_op;
     end.block = b.get();
     end.ip = end.next_ip = b->ops.back().next_ip;
     end.disp = end.next_ip;
@@ -245,31 +258,33 @@ ZEMBO_HANDLER void follow_transfer(ZEMBO_OP_PARAMS)
         return;
     }
     engine_budget = budget;
-    ++done->executions;
-    note_block_done(done);
+    ++const_cast<Op*>(op)->executions;
+    note_block_done(op);
     const Op* next = find_or_decode(cpu.CS, ip)->ops.data();
     ZEMBO_MUSTTAIL return next->fn(next, ZEMBO_PARAM_NAMES);
 }
 
-// The block's instructions are already taken from the budget. The link is decoded and
-// recorded when it is missing and the run goes on.
+// The budget is spent; the block's instructions were already taken from it.
 ZEMBO_HANDLER void follow_link_slowly(ZEMBO_OP_PARAMS)
 {
-    const auto ip = static_cast<std::uint16_t>(op->disp);
-    Block* done = op->block;
-    if (engine_budget <= 0 || ip == engine_stop_ip) {
-        engine_budget += done->instruction_count;
-        leave_engine(op, ip, ZEMBO_LIVE_PARAMS);  // which spends the block's budget
-        return;
+    engine_budget += op->block->instruction_count;
+    leave_engine(op, static_cast<std::uint16_t>(op->disp), ZEMBO_LIVE_PARAMS);  // which spends them again
+}
+
+// The block end just noted in the trail has no link yet. The run's stop IP is never
+// linked to: the engine leaves there, as if the block end had not been reached.
+ZEMBO_HANDLER void link_on_first_use(ZEMBO_OP_PARAMS)
+{
+    (void)op;  // unlinked_op itself
+    Op* end = const_cast<Op*>(newest_block_end());
+    const auto ip = static_cast<std::uint16_t>(end->disp);
+    if (ip == engine_stop_ip) {
+        forget_newest_block_end();
+        --end->executions;
+        ZEMBO_MUSTTAIL return follow_link_slowly(end, ZEMBO_PARAM_NAMES);
     }
-    const Op* next = op->link;
-    if (next == nullptr) {
-        next = find_or_decode(cpu.CS, ip)->ops.data();
-        const_cast<Op*>(op)->link = next;
-    }
-    ++done->executions;
-    note_block_done(done);
-    ZEMBO_MUSTTAIL return next->fn(next, ZEMBO_PARAM_NAMES);
+    end->link = find_or_decode(cpu.CS, ip)->ops.data();
+    ZEMBO_MUSTTAIL return end->link->fn(end->link, ZEMBO_PARAM_NAMES);
 }
 
 ZEMBO_HANDLER void stop_at_breakpoint(ZEMBO_OP_PARAMS)
@@ -305,18 +320,19 @@ void execute_instruction(std::uint8_t)
 {
     // One block for every single step, kept so that a step allocates nothing.
     static Block step;
-    step.executions = 0;
     step.counted = false;
     step.cs = cpu.CS;
     step.ip = cpu.IP;
     step.ops.assign(2, Op{});
     DecodeCursor c{cpu.CS, cpu.IP};
     Op& op = step.ops[0];
+    op.link = &unlinked_op;
     op.block = &step;
     decode_instruction(c, op);
     step.instruction_count = 1;
     Op& end = step.ops[1];
     end.fn = end_of_block;
+    end.link = &unlinked_op;
     end.block = &step;
     end.ip = end.next_ip = op.next_ip;
     end.disp = end.next_ip;
@@ -333,9 +349,9 @@ std::uint64_t instructions_executed_before(const Op& current)
 {
     std::uint64_t n = instruction_count + current.index;
     for (const auto& b : live_blocks)
-        n += b->executions * b->instruction_count;
+        n += executions_of(*b) * b->instruction_count;
     for (const auto& b : retired_blocks)
-        n += b->executions * b->instruction_count;
+        n += executions_of(*b) * b->instruction_count;
     return n;
 }
 

@@ -49,8 +49,9 @@ void cut(Block* b)
 // completed since the engine was entered.
 const Block* completed_before(std::uint32_t k)
 {
-    const std::size_t cursor = block_trail_cursor / sizeof(const Block*);
-    return block_trail.blocks[(cursor + BLOCK_TRAIL_LENGTH - k) % BLOCK_TRAIL_LENGTH];
+    const std::size_t cursor = block_trail_cursor / sizeof(const Op*);
+    const Op* end = block_trail.ends[(cursor + BLOCK_TRAIL_LENGTH - k) % BLOCK_TRAIL_LENGTH];
+    return end != nullptr ? end->block : nullptr;
 }
 
 // Like a store into code, but the blocks stay decoded.
@@ -61,8 +62,7 @@ void cut_running_block()
         cut(first_block);
     } else {
         for (const Op& op : done->ops)
-            if (op.link != nullptr)
-                cut(op.link->block);
+            cut(op.link->block);
     }
     // A jump that stored follows its link; a spent budget makes that leave too.
     engine_budget = 0;
@@ -158,7 +158,7 @@ void engine_left(const Block& left, std::uint32_t ran)
     mend_cut_blocks();
     // Outside the engine no block runs, and the ones named may be freed.
     first_block = nullptr;
-    std::fill(std::begin(block_trail.blocks), std::end(block_trail.blocks), nullptr);
+    std::fill(std::begin(block_trail.ends), std::end(block_trail.ends), nullptr);
     block_trail_cursor = 0;
 }
 

@@ -274,8 +274,8 @@ template <Cond C, class Flags = SubsetFlags>
 ZEMBO_HANDLER void jump_if(ZEMBO_OP_PARAMS)
 {
     if (condition_holds<C, Flags>(ZEMBO_LIVE_PARAMS))
-        ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_PARAM_NAMES);
-    ZEMBO_MUSTTAIL return follow_link(op + 1, ZEMBO_PARAM_NAMES);
+        ZEMBO_MUSTTAIL return follow_link<false>(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return follow_link<true>(op + 1, ZEMBO_PARAM_NAMES);
 }
 
 // The target is the next instruction plus the sign-extended displacement, within CS.

@@ -35,8 +35,7 @@ void leave_engine(const Op* executed, std::uint16_t ip, const Live& s);
 ZEMBO_HANDLER void leave_before(ZEMBO_OP_PARAMS);
 // The rare ends of an operation, apart so that handlers need no stack frame of their
 // own: the run stops with IP on op (counted), or leaves with IP after it; a link that is
-// missing, a budget spent, or the run's stop IP reached (the block's instructions already
-// taken from the budget).
+// spent (the block's instructions already taken from the budget).
 ZEMBO_HANDLER void leave_at_op(ZEMBO_OP_PARAMS);
 ZEMBO_HANDLER void leave_after_op(ZEMBO_OP_PARAMS);
 ZEMBO_HANDLER void leave_to_target_op(ZEMBO_OP_PARAMS);
@@ -47,23 +46,44 @@ ZEMBO_HANDLER void follow_transfer(ZEMBO_OP_PARAMS);
 // instruction, unless it is the one the run starts on.
 ZEMBO_HANDLER void stop_at_breakpoint(ZEMBO_OP_PARAMS);
 
-// The blocks that ran to their end last, for the debugger's "last". When the engine
-// leaves, the entries are turned into instruction addresses while every block they name
-// is still alive, and the ring is filled with nulls again. Noting a block is one store
-// and a step of the cursor, a byte offset into the ring's 256 bytes that wraps by itself.
+// The blocks that ran to their end last, for the debugger's "last", as the operations
+// they ended at. When the engine leaves, the entries are turned into instruction
+// addresses while every block they name is still alive, and the ring is filled with nulls
+// again. Noting a block is one store and a step of the cursor, a byte offset into the
+// ring's 256 bytes that wraps by itself.
 constexpr unsigned BLOCK_TRAIL_LENGTH = 32;
 struct BlockTrail {
-    const Block* blocks[BLOCK_TRAIL_LENGTH];
+    const Op* ends[BLOCK_TRAIL_LENGTH];
 };
-static_assert(sizeof(const Block*) * BLOCK_TRAIL_LENGTH == 256);
+static_assert(sizeof(const Op*) * BLOCK_TRAIL_LENGTH == 256);
 inline BlockTrail block_trail{};
 inline std::uint8_t block_trail_cursor = 0;  // the next entry's offset in bytes
-inline void note_block_done(const Block* done)
+inline void note_block_done(const Op* end)
 {
     const std::uint8_t cursor = block_trail_cursor;
-    std::memcpy(reinterpret_cast<char*>(block_trail.blocks) + cursor, &done, sizeof done);
-    block_trail_cursor = static_cast<std::uint8_t>(cursor + sizeof done);
+    std::memcpy(reinterpret_cast<char*>(block_trail.ends) + cursor, &end, sizeof end);
+    block_trail_cursor = static_cast<std::uint8_t>(cursor + sizeof end);
 }
+
+// The newest entry of the trail, and taking it back.
+inline const Op* newest_block_end()
+{
+    const Op* end;
+    std::memcpy(&end, reinterpret_cast<const char*>(block_trail.ends) + static_cast<std::uint8_t>(block_trail_cursor - sizeof end), sizeof end);
+    return end;
+}
+inline void forget_newest_block_end() { block_trail_cursor = static_cast<std::uint8_t>(block_trail_cursor - sizeof(const Op*)); }
+
+// The link of a block end whose following block is not known yet: following it decodes
+// that block (or finds it) and links the block end to it.
+ZEMBO_HANDLER void link_on_first_use(ZEMBO_OP_PARAMS);
+constexpr Op make_unlinked_op()
+{
+    Op op{};
+    op.fn = link_on_first_use;
+    return op;
+}
+inline constinit const Op unlinked_op = make_unlinked_op();
 
 template <class Instruction>
 [[gnu::flatten]] ZEMBO_HANDLER void op_fn(ZEMBO_OP_PARAMS)
@@ -86,24 +106,25 @@ template <class Instruction>
 }
 
 // The end of a block: it has run to completion, and the run goes on through the link
-// of `op` (the jump for a taken jump, else the end operation) to its target IP in
-// op->disp. No link leads to the run's stop IP: links are made only to other IPs,
-// and a new stop IP drops every decoded block.
+// of `op` (a jump, or the end operation: AtEnd) to its target IP in op->disp. No link
+// leads to the run's stop IP: links are made only to other IPs, and a new stop IP drops
+// every decoded block. A jump is its block's last instruction: with it, the block's
+// instructions number its index plus one, with the end operation its index.
+template <bool AtEnd>
 [[gnu::always_inline]] inline ZEMBO_HANDLER void follow_link(ZEMBO_OP_PARAMS)
 {
-    Block* done = op->block;
-    const Op* next = op->link;
     // Taken from the budget first, in one step on memory; the slow way gives it back if
     // the engine leaves.
-    if ((engine_budget -= done->instruction_count) <= 0 || next == nullptr) [[unlikely]]
+    if ((engine_budget -= op->index + (AtEnd ? 0 : 1)) <= 0) [[unlikely]]
         ZEMBO_MUSTTAIL return follow_link_slowly(op, ZEMBO_PARAM_NAMES);
-    ++done->executions;
-    note_block_done(done);
+    ++const_cast<Op*>(op)->executions;
+    note_block_done(op);
+    const Op* next = op->link;
     ZEMBO_MUSTTAIL return next->fn(next, ZEMBO_PARAM_NAMES);
 }
 
 // The operation after a block's last instruction when that one does not jump.
 inline ZEMBO_HANDLER void end_of_block(ZEMBO_OP_PARAMS)
 {
-    ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return follow_link<true>(op, ZEMBO_PARAM_NAMES);
 }

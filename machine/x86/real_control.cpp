@@ -18,7 +18,7 @@ constexpr Handler jcc_handler_at(unsigned n, std::index_sequence<C...>)
     return handlers[n];
 }
 
-inline ZEMBO_HANDLER void jump_always(ZEMBO_OP_PARAMS) { ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_PARAM_NAMES); }
+inline ZEMBO_HANDLER void jump_always(ZEMBO_OP_PARAMS) { ZEMBO_MUSTTAIL return follow_link<false>(op, ZEMBO_PARAM_NAMES); }
 
 // CALL rel: the return offset is pushed in the operand size.
 template <OperandWidth T>
@@ -26,7 +26,7 @@ ZEMBO_HANDLER void call_near(ZEMBO_OP_PARAMS)
 {
     Live s = ZEMBO_LIVE_PARAMS;
     real_push<T>(s, op->next_ip);
-    ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_LIVE_ARGS(s));
+    ZEMBO_MUSTTAIL return follow_link<false>(op, ZEMBO_LIVE_ARGS(s));
 }
 
 // JMP r/m and CALL r/m, near: the target is the operand, cut to 16 bits.
@@ -109,8 +109,8 @@ ZEMBO_HANDLER void loop_if(ZEMBO_OP_PARAMS)
     default: taken = count == 0; break;
     }
     if (taken)
-        ZEMBO_MUSTTAIL return follow_link(op, ZEMBO_LIVE_ARGS(s));
-    ZEMBO_MUSTTAIL return follow_link(op + 1, ZEMBO_LIVE_ARGS(s));
+        ZEMBO_MUSTTAIL return follow_link<false>(op, ZEMBO_LIVE_ARGS(s));
+    ZEMBO_MUSTTAIL return follow_link<true>(op + 1, ZEMBO_LIVE_ARGS(s));
 }
 
 template <std::size_t... L>
