@@ -32,10 +32,6 @@ inline bool cpu_halted = false;
 // Segment registers by their encoding number: ES, CS, SS, DS, FS, GS.
 inline std::uint16_t* const segment_register_at[6] = {&cpu.ES, &cpu.CS, &cpu.SS, &cpu.DS, &ext.FS, &ext.GS};
 
-// segment * 16 for each, kept with every segment load the -x machine makes, and taken
-// afresh whenever the engine starts.
-inline std::uint32_t segment_base[6];
-
 inline void refresh_segment_bases()
 {
     for (unsigned n = 0; n < 6; ++n)
@@ -52,10 +48,9 @@ inline void set_segment(unsigned n, std::uint16_t value)
 inline Live machine_live_from(const CpuState& c)
 {
     Live s = live_from(c);
-    if (machine_kind == MachineKind::extended) {
+    if (machine_kind == MachineKind::extended)
         RealFlags::load(s, c);
-        refresh_segment_bases();
-    }
+    refresh_segment_bases();
     return s;
 }
 

@@ -58,7 +58,13 @@ BlockEnd decode_mov_reg_rm(DecodeCursor& c, Op& op)
 }
 
 // reg 4-7 name the same segment registers as 0-3, as on an 8086.
-inline std::uint16_t& segment_at(unsigned field) { return *segment_registers[field & 3]; }
+inline std::uint16_t segment_at(unsigned field) { return *segment_registers[field & 3]; }
+
+inline void set_segment_at(unsigned field, Word value)
+{
+    *segment_registers[field & 3] = value;
+    segment_base[field & 3] = std::uint32_t{value} << 4;
+}
 
 // A segment register as an operand form; op.imm holds its number.
 struct SegmentOperand {
@@ -67,7 +73,7 @@ struct SegmentOperand {
     static constexpr bool in_memory = false;
     static Location locate(const Op&, const Live&) { return {}; }
     static Word read(Location, const Op& op, const Live&) { return segment_at(op.imm); }
-    static void write(Location, const Op& op, Live&, Word v) { segment_at(op.imm) = v; }
+    static void write(Location, const Op& op, Live&, Word v) { set_segment_at(op.imm, v); }
 };
 
 inline BlockEnd decode_mov_rm_sreg(DecodeCursor& c, Op& op)
@@ -84,7 +90,7 @@ template <class Source>
 struct LoadCodeSegment {
     static Flow execute(const Op& op, Live& s)
     {
-        cpu.CS = source_value<Source>(op, s);
+        set_segment_at(sreg::CS, source_value<Source>(op, s));
         return Flow::leave_after;
     }
 };
@@ -134,7 +140,7 @@ BlockEnd decode_mov_reg_imm(DecodeCursor& c, Op& op)
 
 // ---- The stack --------------------------------------------------------------------
 
-inline std::uint32_t stack_top(const Live& s) { return linear_address(cpu.SS, word_register<reg::SP>(s)); }
+inline std::uint32_t stack_top(const Live& s) { return segment_address(sreg::SS, register_value<reg::SP>(s)); }
 
 inline void push_word(Live& s, Word value)
 {
@@ -196,7 +202,7 @@ struct PopSegment {
     static void execute(const Op&, Live& s)
     {
         const Word value = read_word(stack_top(s));
-        segment_at(S) = value;
+        set_segment_at(S, value);
         set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
     }
 };

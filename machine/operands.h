@@ -139,6 +139,16 @@ inline void set_byte_register(Live& s, unsigned n, Byte v)
 
 // ---- Memory -------------------------------------------------------------------------
 
+// segment * 16 for each segment register by encoding number (ES, CS, SS, DS, and with -x
+// FS and GS), kept with every segment load and taken afresh whenever the engine starts,
+// so that an address is one addition.
+inline std::uint32_t segment_base[6];
+
+inline std::uint32_t segment_address(unsigned segment, std::uint32_t offset)
+{
+    return wrap_address(segment_base[segment] + offset);
+}
+
 // Decoded code was stored into: the blocks it belonged to are retired.
 void code_was_written(std::uint32_t linear);
 
@@ -202,7 +212,7 @@ inline std::uint32_t offset_of(const Op& op, const Live& s)
 template <Address A>
 inline std::uint32_t effective_address(const Op& op, const Live& s)
 {
-    return linear_address(on_stack_segment(A) ? cpu.SS : cpu.DS, offset_of<A>(op, s));
+    return segment_address(on_stack_segment(A) ? sreg::SS : sreg::DS, offset_of<A>(op, s));
 }
 
 // ---- Operand forms ------------------------------------------------------------------

@@ -46,7 +46,7 @@ inline Word string_step(Word index)
 inline void output_string_byte(Live& s)
 {
     const Word si = word_register<reg::SI>(s);
-    port_write_byte(word_register<reg::DX>(s), load_guest<Byte>(linear_address(cpu.DS, si)));
+    port_write_byte(word_register<reg::DX>(s), load_guest<Byte>(segment_address(sreg::DS, si)));
     set_word_register<reg::SI>(s, string_step<Byte>(si));
 }
 
@@ -87,7 +87,7 @@ inline BlockEnd decode_rep(DecodeCursor& c, Op& op)
 struct StoreStringWord {
     static void execute(const Op&, Live& s)
     {
-        write_word(linear_address(cpu.ES, word_register<reg::DI>(s)), word_register<reg::AX>(s));
+        write_word(segment_address(sreg::ES, register_value<reg::DI>(s)), word_register<reg::AX>(s));
         step_word_register<reg::DI>(s, cpu.DF != 0 ? -2 : 2);
     }
 };
