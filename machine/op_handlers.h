@@ -108,14 +108,14 @@ template <class Instruction>
 // The end of a block: it has run to completion, and the run goes on through the link
 // of `op` (a jump, or the end operation: AtEnd) to its target IP in op->disp. No link
 // leads to the run's stop IP: links are made only to other IPs, and a new stop IP drops
-// every decoded block. A jump is its block's last instruction: with it, the block's
-// instructions number its index plus one, with the end operation its index.
+// every decoded block. A jump is its block's last instruction, so the end operation
+// follows it, and its index is the number of the block's instructions.
 template <bool AtEnd>
 [[gnu::always_inline]] inline ZEMBO_HANDLER void follow_link(ZEMBO_OP_PARAMS)
 {
-    // Taken from the budget first, in one step on memory; the slow way gives it back if
-    // the engine leaves.
-    if ((engine_budget -= op->index + (AtEnd ? 0 : 1)) <= 0) [[unlikely]]
+    const std::int64_t instructions = (AtEnd ? op : op + 1)->index;
+    // Taken from the budget first; the slow way gives it back if the engine leaves.
+    if ((engine_budget -= instructions) <= 0) [[unlikely]]
         ZEMBO_MUSTTAIL return follow_link_slowly(op, ZEMBO_PARAM_NAMES);
     ++const_cast<Op*>(op)->executions;
     note_block_done(op);
