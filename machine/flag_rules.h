@@ -16,13 +16,6 @@ constexpr std::int64_t sign_extended(T r)
     return static_cast<std::make_signed_t<T>>(r);
 }
 
-// The carry vector d ^ s ^ w of a wide result w: bit k is the carry (or borrow) into
-// bit k, so bit 4 is AF.
-inline std::uint64_t carry_vector(std::uint64_t d, std::uint64_t s, std::uint64_t w)
-{
-    return (d ^ s ^ w) & lazy::CARRY_VECTOR_MASK;
-}
-
 // SF, ZF and PF: the flags every operation here takes from its result. PF looks at the
 // low 8 bits only, also in word operations.
 template <OperandWidth T>
@@ -38,7 +31,7 @@ inline T add_setting_flags(Live& s, T d, T v, std::uint64_t carry_in)
     const std::uint64_t w = std::uint64_t{d} + v + carry_in;
     set_result(s, static_cast<T>(w));
     s.cf = w >> width_bits<T>;
-    s.cc = carry_vector(d, v, w);
+    s.cc = d ^ v;
     return static_cast<T>(w);
 }
 
@@ -50,7 +43,7 @@ inline T subtract_setting_flags(Live& s, T d, T v, std::uint64_t borrow_in)
     const std::uint64_t w = std::uint64_t{d} - v - borrow_in;
     set_result(s, static_cast<T>(w));
     s.cf = (w >> width_bits<T>)&1;
-    s.cc = carry_vector(d, v, w);
+    s.cc = d ^ v;
     return static_cast<T>(w);
 }
 
@@ -60,7 +53,7 @@ inline T step_setting_flags(Live& s, T d)
 {
     const std::uint64_t w = Increment ? std::uint64_t{d} + 1 : std::uint64_t{d} - 1;
     set_result(s, static_cast<T>(w));
-    s.cc = carry_vector(d, 1, w);
+    s.cc = d ^ 1u;
     return static_cast<T>(w);
 }
 
@@ -68,9 +61,10 @@ inline T step_setting_flags(Live& s, T d)
 template <OperandWidth T>
 inline void set_logic_flags(Live& s, T r)
 {
+    const std::uint64_t kept_af = (s.cc ^ s.res) & lazy::AF_ONLY;
     set_result(s, r);
     s.cf = 0;
-    s.cc &= lazy::AF_ONLY;
+    s.cc = kept_af ^ (s.res & lazy::AF_ONLY);
     cpu.OF = 0;
 }
 

@@ -16,8 +16,8 @@
 // The flags are computed lazily from the last operation that set them:
 //   res  the result sign-extended to 64 bits: ZF = low 32 bits zero, SF = bit 63,
 //        PF = parity of bits 0-7 (inverted when cc bit 62 is set).
-//   cc   the carry vector (d ^ s ^ w) of the last add or subtract, cut to 20 bits:
-//        AF = bit 4.
+//   cc   the operands' d ^ s of the last add or subtract: with the result's bits it
+//        gives the carry vector d ^ s ^ w, whose bit 4 is AF.
 //   cf   CF in bit 0, apart, so that INC and DEC keep it for nothing.
 // The subset's OF is never the result of an operation that sets the others (its add and
 // subtract leave it alone), so it stays in the register file's OF byte throughout.
@@ -29,7 +29,6 @@ struct Live {
 constexpr unsigned SP_SHIFT = 48;
 
 namespace lazy {
-constexpr std::uint64_t CARRY_VECTOR_MASK = 0xFFFFF;
 constexpr unsigned AF_BIT = 4;
 constexpr std::uint64_t AF_ONLY = std::uint64_t{1} << AF_BIT;
 constexpr unsigned PARITY_INVERT_BIT = 62;
@@ -42,11 +41,11 @@ inline std::uint8_t parity_flag(const Live& s)
 {
     return static_cast<std::uint8_t>(parity_table[s.res & 0xFF] ^ ((s.cc >> lazy::PARITY_INVERT_BIT) & 1));
 }
-inline std::uint8_t auxiliary_flag(const Live& s) { return static_cast<std::uint8_t>((s.cc >> lazy::AF_BIT) & 1); }
+inline std::uint8_t auxiliary_flag(const Live& s) { return static_cast<std::uint8_t>(((s.cc ^ s.res) >> lazy::AF_BIT) & 1); }
 inline std::uint8_t overflow_flag(const Live&) { return cpu.OF != 0 ? 1 : 0; }
 
-// Lazy words that give these flag values: the result word holds SF and ZF, and the
-// parity of its zero low byte is corrected through the inversion bit.
+// Lazy words that give these flag values: the result word holds SF and ZF, the parity
+// of its zero low byte is corrected through the inversion bit, and its bit 4 is 0.
 inline void load_flags(Live& s, const CpuState& c)
 {
     s.res = (std::uint64_t{c.SF != 0} << 63) | (c.ZF != 0 ? 0 : 0x100);
