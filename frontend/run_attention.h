@@ -10,9 +10,11 @@
 
 #include <cstdint>
 
-// Instructions between two readings of the clock; the events are serviced when a
-// millisecond has passed since the last servicing.
-constexpr std::uint32_t INSTRUCTIONS_PER_CLOCK_READING = 4096;
+// Instructions between two readings of the clock (some 15 to 30 microseconds of guest
+// code, well within the millisecond of a servicing); the events are serviced when a
+// millisecond has passed since the last servicing. Each reading makes the engine leave,
+// which costs about as much as a few hundred guest instructions.
+constexpr std::uint32_t INSTRUCTIONS_PER_CLOCK_READING = 16384;
 inline std::uint32_t instructions_until_attention = 1;
 
 enum class Attention {
