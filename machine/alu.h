@@ -25,6 +25,7 @@ struct Addition {
     static constexpr bool writes_result = true;
     static constexpr bool sets_every_flag = !WithCarry && !std::is_same_v<Flags, QuietFlags>;
     using Quiet = Addition<WithCarry, QuietFlags>;
+    using Rules = Flags;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
@@ -37,6 +38,7 @@ struct Subtraction {
     static constexpr bool writes_result = WritesResult;
     static constexpr bool sets_every_flag = !WithBorrow && !std::is_same_v<Flags, QuietFlags>;
     using Quiet = Subtraction<WithBorrow, WritesResult, QuietFlags>;
+    using Rules = Flags;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
@@ -49,6 +51,7 @@ struct Logic {
     static constexpr bool writes_result = WritesResult;
     static constexpr bool sets_every_flag = Flags::logic_sets_every_flag;
     using Quiet = Logic<BitOperation, WritesResult, QuietFlags>;
+    using Rules = Flags;
     template <OperandWidth T>
     static T apply(Live& s, T d, T v)
     {
@@ -105,6 +108,11 @@ struct Binary {
     static constexpr FlagRole flag_role =
         sets_all_flags_alone<Operation, Destination, Source> ? FlagRole::sets_all : FlagRole::barrier;
     using Quiet = typename QuietBinary<Operation, Destination, Source>::type;
+    // A compare of a register with an immediate fuses with the jump after it.
+    using JumpFlags = std::conditional_t<!Operation::writes_result && !Destination::in_memory &&
+                                             std::is_same_v<Source, ImmediateOperand<typename Destination::Value>> &&
+                                             sets_all_flags_alone<Operation, Destination, Source>,
+                                         typename Operation::Rules, void>;
     static void execute(const Op& op, Live& s)
     {
         using T = typename Destination::Value;

@@ -155,6 +155,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
             break;
     }
     quieten_dead_flags(b->ops, effects);
+    fuse_closing_jump(b->ops, effects);
     b->instruction_count = static_cast<std::uint32_t>(b->ops.size());
     b->byte_count = span;
     Op end{};

@@ -9,11 +9,14 @@
 // right after it, where the flags must be exact) or stop the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "machine/decoded_block.h"
+#include "machine/flag_rules.h"
 #include "machine/op_handlers.h"
 
 enum class FlagRole : std::uint8_t {
@@ -22,9 +25,15 @@ enum class FlagRole : std::uint8_t {
     transparent,  // neither reads nor writes the flags, cannot stop and does not store
 };
 
+using JumpFusions = std::array<Handler, 16>;
+
 struct FlagEffect {
     FlagRole role = FlagRole::barrier;
     Handler quiet = nullptr;  // the same instruction without its flags, if it has one
+    // The instruction and a conditional jump right after it as one handler, by the
+    // jump's condition, if it has them.
+    const JumpFusions* with_jump = nullptr;
+    std::uint8_t jump_condition = 0;  // a conditional jump's condition plus one, else 0
 };
 
 // An operand form that may stop the run when it is located (an offset past the segment's
@@ -54,13 +63,53 @@ constexpr Handler quiet_handler_of()
     return nullptr;
 }
 
+// A compare or a step of a register, then a conditional jump on its flags: the block's
+// end comes straight after the instruction, without the jump's own dispatch. An
+// instruction that can be fused names the flag rules its jump reads as `JumpFlags`.
+template <class Instruction, class Flags, Cond C>
+ZEMBO_HANDLER void then_jump_if(ZEMBO_OP_PARAMS)
+{
+    Live s = ZEMBO_LIVE_PARAMS;
+    Instruction::execute(*op, s);
+    ZEMBO_MUSTTAIL return follow_jump_if<Condition<C, Flags>>(op + 1, ZEMBO_LIVE_ARGS(s));
+}
+
+template <class Instruction, class Flags, std::size_t... C>
+constexpr JumpFusions jump_fusions(std::index_sequence<C...>)
+{
+    return {&then_jump_if<Instruction, Flags, static_cast<Cond>(C)>...};
+}
+
+template <class Instruction>
+inline constexpr JumpFusions jump_fusions_of =
+    jump_fusions<Instruction, typename Instruction::JumpFlags>(std::make_index_sequence<16>{});
+
+template <class Instruction>
+constexpr const JumpFusions* jump_fusions_for()
+{
+    if constexpr (requires { typename Instruction::JumpFlags; }) {
+        if constexpr (!std::is_void_v<typename Instruction::JumpFlags>)
+            return &jump_fusions_of<Instruction>;
+    }
+    return nullptr;
+}
+
 template <class Instruction>
 constexpr FlagEffect flag_effect_of()
 {
+    FlagEffect effect{};
     if constexpr (requires { Instruction::flag_role; })
-        return {Instruction::flag_role, quiet_handler_of<Instruction>()};
-    else
-        return {};
+        effect = {Instruction::flag_role, quiet_handler_of<Instruction>()};
+    effect.with_jump = jump_fusions_for<Instruction>();
+    return effect;
+}
+
+// What a conditional jump's decoder notes.
+constexpr FlagEffect conditional_jump_effect(Cond c)
+{
+    FlagEffect effect{};
+    effect.jump_condition = static_cast<std::uint8_t>(static_cast<unsigned>(c) + 1);
+    return effect;
 }
 
 // The handler of an instruction, with what it does with the flags noted for the block.
@@ -85,4 +134,15 @@ inline void quieten_dead_flags(std::vector<Op>& ops, const std::vector<FlagEffec
         else if (e.role == FlagRole::barrier)
             overwritten = false;
     }
+}
+
+// A block that closes with a conditional jump right after an instruction that fuses
+// with it runs the two as one handler. The jump keeps its operation: the fused handler
+// follows its link, and the block's counts and listing see both instructions.
+inline void fuse_closing_jump(std::vector<Op>& ops, const std::vector<FlagEffect>& effects)
+{
+    const std::size_t n = effects.size();
+    if (n < 2 || effects[n - 1].jump_condition == 0 || effects[n - 2].with_jump == nullptr)
+        return;
+    ops[n - 2].fn = (*effects[n - 2].with_jump)[effects[n - 1].jump_condition - 1u];
 }

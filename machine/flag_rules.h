@@ -140,3 +140,8 @@ inline bool condition_holds(const Live& s)
     return false;
 }
 
+template <Cond C, class Flags>
+struct Condition {
+    bool operator()(const Live& s) const { return condition_holds<C, Flags>(s); }
+};
+

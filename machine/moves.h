@@ -279,9 +279,7 @@ BlockEnd decode_push_immediate(DecodeCursor& c, Op& op)
 template <Cond C, class Flags = SubsetFlags>
 ZEMBO_HANDLER void jump_if(ZEMBO_OP_PARAMS)
 {
-    if (condition_holds<C, Flags>(ZEMBO_LIVE_PARAMS))
-        ZEMBO_MUSTTAIL return follow_link<false>(op, ZEMBO_PARAM_NAMES);
-    ZEMBO_MUSTTAIL return follow_link<true>(op + 1, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return follow_jump_if<Condition<C, Flags>>(op, ZEMBO_PARAM_NAMES);
 }
 
 // The target is the next instruction plus the sign-extended displacement, within CS.
@@ -291,6 +289,7 @@ BlockEnd decode_jump_if(DecodeCursor& c, Op& op)
     const auto displacement = static_cast<std::int8_t>(c.next());
     op.disp = static_cast<Word>(c.pos + displacement);
     op.fn = &jump_if<C>;
+    decoded_flag_effect = conditional_jump_effect(C);
     return BlockEnd::yes;
 }
 

@@ -110,17 +110,43 @@ template <class Instruction>
 // leads to the run's stop IP: links are made only to other IPs, and a new stop IP drops
 // every decoded block. A jump is its block's last instruction, so the end operation
 // follows it, and its index is the number of the block's instructions.
-template <bool AtEnd>
-[[gnu::always_inline]] inline ZEMBO_HANDLER void follow_link(ZEMBO_OP_PARAMS)
+//
+// The block's instructions are taken from the budget first, in one step on memory, and
+// before a jump's condition is looked at; when it is spent, follow_link_slowly gives them
+// back as the engine leaves.
+[[gnu::always_inline]] inline bool budget_left_after(const Op* end)
 {
-    const std::int64_t instructions = (AtEnd ? op : op + 1)->index;
-    // Taken from the budget first; the slow way gives it back if the engine leaves.
-    if ((engine_budget -= instructions) <= 0) [[unlikely]]
-        ZEMBO_MUSTTAIL return follow_link_slowly(op, ZEMBO_PARAM_NAMES);
+    return (engine_budget -= end->index) > 0;
+}
+
+[[gnu::always_inline]] inline ZEMBO_HANDLER void go_through_link(ZEMBO_OP_PARAMS)
+{
     ++const_cast<Op*>(op)->executions;
     note_block_done(op);
     const Op* next = op->link;
     ZEMBO_MUSTTAIL return next->fn(next, ZEMBO_PARAM_NAMES);
+}
+
+template <bool AtEnd>
+[[gnu::always_inline]] inline ZEMBO_HANDLER void follow_link(ZEMBO_OP_PARAMS)
+{
+    if (!budget_left_after(AtEnd ? op : op + 1)) [[unlikely]]
+        ZEMBO_MUSTTAIL return follow_link_slowly(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return go_through_link(op, ZEMBO_PARAM_NAMES);
+}
+
+// A conditional jump's end of the block: through its own link when Taken (a predicate
+// of the live state) holds, else through the end operation's.
+template <class Taken>
+[[gnu::always_inline]] inline ZEMBO_HANDLER void follow_jump_if(ZEMBO_OP_PARAMS)
+{
+    const bool taken = Taken{}(ZEMBO_LIVE_PARAMS);
+    const Op* end = op + 1;
+    if (!budget_left_after(end)) [[unlikely]]
+        ZEMBO_MUSTTAIL return follow_link_slowly(taken ? op : end, ZEMBO_PARAM_NAMES);
+    if (taken)
+        ZEMBO_MUSTTAIL return go_through_link(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return go_through_link(end, ZEMBO_PARAM_NAMES);
 }
 
 // The operation after a block's last instruction when that one does not jump.

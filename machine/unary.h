@@ -18,6 +18,8 @@ enum class Step { increment, decrement };
 // AF as for ADD 1 / SUB 1; CF and OF keep their values (no OF here, unlike an 8086).
 template <Step S, class Form, class Flags = SubsetFlags>
 struct Stepped {
+    // A step of a register fuses with the jump after it.
+    using JumpFlags = std::conditional_t<Form::in_memory, void, Flags>;
     static void execute(const Op& op, Live& s)
     {
         using T = typename Form::Value;
@@ -29,7 +31,7 @@ struct Stepped {
 template <Step S, unsigned R>
 BlockEnd decode_step_register(DecodeCursor&, Op& op)
 {
-    op.fn = handler_of<Stepped<S, FixedRegister<Word, R>>>;
+    op.fn = handler_for<Stepped<S, FixedRegister<Word, R>>>();
     return BlockEnd::no;
 }
 

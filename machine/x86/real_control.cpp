@@ -205,6 +205,7 @@ BlockEnd build_jcc(const X86Instruction& insn, Op& op)
 {
     op.disp = target_of(insn);
     op.fn = jcc_handler_at(insn.entry.sub, std::make_index_sequence<16>{});
+    decoded_flag_effect = conditional_jump_effect(static_cast<Cond>(insn.entry.sub));
     return BlockEnd::yes;
 }
 

@@ -99,7 +99,7 @@ inline Handler two_operand_handler_sized(const x86::X86Instruction& insn, Op& op
 template <OperandWidth T, template <class> class Instr>
 inline Handler one_operand_handler(const x86::X86Instruction& insn, Op& op)
 {
-    return with_operand<T>(insn.entry.operands[0], insn, op, []<class F>() { return real_handler<Instr<F>, F>(); });
+    return with_operand<T>(insn.entry.operands[0], insn, op, []<class F>() { return noted_real_handler<Instr<F>, F>(); });
 }
 
 // A register destination and a source that must be memory (LEA, LDS and kin, BOUND):
