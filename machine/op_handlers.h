@@ -34,8 +34,8 @@ void leave_engine(const Op* executed, std::uint16_t ip, const Live& s);
 // An operation whose code was overwritten: the run leaves with IP on it, not counted.
 ZEMBO_HANDLER void leave_before(ZEMBO_OP_PARAMS);
 // The rare ends of an operation, apart so that handlers need no stack frame of their
-// own: the run stops with IP on op (counted), or leaves with IP after it; a link that is
-// spent (the block's instructions already taken from the budget).
+// own: the run stops with IP on op (counted), or leaves with IP after it; the budget
+// spent at a block's end (the block's instructions already taken from it).
 ZEMBO_HANDLER void leave_at_op(ZEMBO_OP_PARAMS);
 ZEMBO_HANDLER void leave_after_op(ZEMBO_OP_PARAMS);
 ZEMBO_HANDLER void leave_to_target_op(ZEMBO_OP_PARAMS);
