@@ -8,8 +8,12 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+CXX_COMPILER := clang++-19
+
+# A build folder configured with another compiler is configured afresh.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-19 >/dev/null
+	@grep -qs 'CMAKE_CXX_COMPILER:[A-Z]*=.*$(CXX_COMPILER)$$' $(BUILD)/CMakeCache.txt || rm -f $(BUILD)/CMakeCache.txt
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
