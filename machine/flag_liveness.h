@@ -7,6 +7,9 @@
 // block's decoder then walks the block backwards. Anything not described is a barrier:
 // it may read the flags, store into memory (a watch or a store into code stops the run
 // right after it, where the flags must be exact) or stop the run.
+//
+// The same descriptions let that last CMP or DEC run as one handler with the jump whose
+// flags it sets (fuse_closing_jump).
 #pragma once
 
 #include <array>
