@@ -144,7 +144,7 @@ inline std::uint32_t stack_top(const Live& s) { return segment_address(sreg::SS,
 
 inline void push_word(Live& s, Word value)
 {
-    set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - 2));
+    step_stack_pointer(s, -2);
     write_word(stack_top(s), value);
 }
 
@@ -152,7 +152,7 @@ inline void push_word(Live& s, Word value)
 inline Word pop_word(Live& s)
 {
     const Word value = read_word(stack_top(s));
-    set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
+    step_stack_pointer(s, 2);
     return value;
 }
 
@@ -161,7 +161,7 @@ template <unsigned R>
 struct PushRegister {
     static void execute(const Op&, Live& s)
     {
-        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - 2));
+        step_stack_pointer(s, -2);
         write_word(stack_top(s), word_register<R>(s));
     }
 };
@@ -173,7 +173,7 @@ struct PopRegister {
     static void execute(const Op&, Live& s)
     {
         set_word_register<R>(s, read_word(stack_top(s)));
-        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
+        step_stack_pointer(s, 2);
     }
 };
 
@@ -203,7 +203,7 @@ struct PopSegment {
     {
         const Word value = read_word(stack_top(s));
         set_segment_at(S, value);
-        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + 2));
+        step_stack_pointer(s, 2);
     }
 };
 

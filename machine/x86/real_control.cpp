@@ -81,7 +81,7 @@ struct Return {
         const T offset = real_pop<T>(s);
         if constexpr (Far)
             set_segment(1, static_cast<Word>(real_pop<T>(s)));
-        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + op.imm));
+        step_stack_pointer(s, static_cast<std::int64_t>(op.imm));
         transfer_target = static_cast<Word>(offset);
         return Far ? Flow::leave_to_target : Flow::jump_to_target;
     }
@@ -89,28 +89,30 @@ struct Return {
 
 // LOOP, LOOPE, LOOPNE count CX (ECX with the address-size prefix); JCXZ only tests it.
 template <x86::Loop L, bool WideCount>
+struct LoopTaken {
+    bool operator()(const Live& s) const
+    {
+        const Dword count = WideCount ? dword_register(s, reg::CX) : word_register<reg::CX>(s);
+        switch (L) {
+        case x86::Loop::loopne: return count != 0 && !RealFlags::zero(s);
+        case x86::Loop::loope: return count != 0 && RealFlags::zero(s);
+        case x86::Loop::loop: return count != 0;
+        default: return count == 0;
+        }
+    }
+};
+
+template <x86::Loop L, bool WideCount>
 ZEMBO_HANDLER void loop_if(ZEMBO_OP_PARAMS)
 {
     Live s = ZEMBO_LIVE_PARAMS;
-    Dword count = WideCount ? dword_register(s, reg::CX) : word_register<reg::CX>(s);
     if constexpr (L != x86::Loop::jcxz) {
-        --count;
         if constexpr (WideCount)
-            set_dword_register(s, reg::CX, count);
+            set_dword_register(s, reg::CX, dword_register(s, reg::CX) - 1);
         else
-            set_word_register<reg::CX>(s, static_cast<Word>(count));
-        count = WideCount ? count : static_cast<Word>(count);
+            set_word_register<reg::CX>(s, static_cast<Word>(word_register<reg::CX>(s) - 1));
     }
-    bool taken;
-    switch (L) {
-    case x86::Loop::loopne: taken = count != 0 && !RealFlags::zero(s); break;
-    case x86::Loop::loope: taken = count != 0 && RealFlags::zero(s); break;
-    case x86::Loop::loop: taken = count != 0; break;
-    default: taken = count == 0; break;
-    }
-    if (taken)
-        ZEMBO_MUSTTAIL return follow_link<false>(op, ZEMBO_LIVE_ARGS(s));
-    ZEMBO_MUSTTAIL return follow_link<true>(op + 1, ZEMBO_LIVE_ARGS(s));
+    ZEMBO_MUSTTAIL return follow_jump_if<LoopTaken<L, WideCount>>(op, ZEMBO_LIVE_ARGS(s));
 }
 
 template <std::size_t... L>

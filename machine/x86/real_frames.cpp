@@ -67,7 +67,7 @@ struct Enter {
             real_push<T>(s, frame);
         }
         set_word_register<reg::BP>(s, static_cast<Word>(frame));
-        set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - op.imm));
+        step_stack_pointer(s, -static_cast<std::int64_t>(op.imm));
     }
 };
 

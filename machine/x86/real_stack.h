@@ -11,7 +11,7 @@ inline std::uint32_t real_stack_top(const Live& s) { return wrap_address(segment
 template <OperandWidth T>
 inline void real_push(Live& s, T value)
 {
-    set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) - sizeof(T)));
+    step_stack_pointer(s, -static_cast<std::int64_t>(sizeof(T)));
     store_guest<T>(real_stack_top(s), value);
 }
 
@@ -19,7 +19,7 @@ template <OperandWidth T>
 inline T real_pop(Live& s)
 {
     const T value = load_guest<T>(real_stack_top(s));
-    set_word_register<reg::SP>(s, static_cast<Word>(word_register<reg::SP>(s) + sizeof(T)));
+    step_stack_pointer(s, static_cast<std::int64_t>(sizeof(T)));
     return value;
 }
 
