@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/frontend/headless_free_run.h"
+#include "tests/app/headless_free_run.h"
 
 int main(int argc, char** argv)
 {

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_flags.h"
-#include "machine/run_stats.h"
-#include "machine/cpu_state.h"
-#include "machine/debug_points.h"
-#include "machine/engine_stops.h"
-#include "machine/execute.h"
-#include "machine/machine_kind.h"
-#include "machine/memory.h"
-#include "machine/x86/real_start.h"
+#include "cpu/engine/run_flags.h"
+#include "cpu/engine/run_stats.h"
+#include "cpu/engine/cpu_state.h"
+#include "cpu/engine/debug_points.h"
+#include "cpu/engine/engine_stops.h"
+#include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
+#include "cpu/engine/memory.h"
+#include "cpu/x86/start.h"
 
 namespace {
 

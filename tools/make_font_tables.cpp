@@ -238,7 +238,7 @@ int main(int argc, char** argv)
         const auto file_name = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
         std::ofstream out(argv[3]);
         out << "// Made by make_font_tables from the console fonts " << file_name(argv[1]) << " and "
-            << file_name(argv[2]) << "; do not edit.\n#include \"platform/vga_fonts.h\"\n\n";
+            << file_name(argv[2]) << "; do not edit.\n#include \"bios/vga_fonts.h\"\n\n";
         write_table(out, "FONT_8X8", font8, 8);
         write_table(out, "FONT_8X16", font16, 16);
         out.close();

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "host/input/keyboard_handler.h"
-#include "platform/interrupts.h"
-#include "platform/run_flags.h"
+#include "app/keyboard_handler.h"
+#include "devices/key_slot.h"
+#include "cpu/engine/run_flags.h"
 
 inline void clear_keyboard_state()
 {

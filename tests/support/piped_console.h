@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "frontend/console_input.h"
+#include "debugger/console_input.h"
 
 class PipedConsole {
 public:

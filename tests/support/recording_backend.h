@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/backend.h"
+#include "host/backend.h"
 
 struct RecordingBackend final : Backend {
     bool pointer = false;

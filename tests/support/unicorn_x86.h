@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "machine/x87/fpu_state.h"
+#include "cpu/x87/fpu_state.h"
 
 class UnicornEngine {
 public:

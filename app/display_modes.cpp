@@ -1,0 +1,15 @@
+#include "app/display_modes.h"
+
+#include "app/mouse.h"
+#include "cpu/engine/memory.h"
+#include "bios/subset_bios.h"
+#include "devices/vga_adapter.h"
+
+void enter_text_mode() { bios_video_call(0x0003); }
+
+void enter_graphics_mode()
+{
+    bios_video_call(0x0013);
+    set_display_buffer(vga_window);
+    mouse_step();
+}

@@ -1,0 +1,75 @@
+#include "app/host_events.h"
+
+#include "app/program_values.h"
+#include "cpu/engine/run_stats.h"
+#include "app/shutdown.h"
+#include "host/backend.h"
+#include "host/clock.h"
+#include "devices/key_slot.h"
+#include "devices/vga_adapter.h"
+
+namespace {
+
+constexpr std::uint64_t VGA_FRAMES_PER_SECOND = 70;
+constexpr int PAUSE_WAIT_MS = 10;
+
+std::uint32_t run_clock_origin_ms = 0;
+std::uint64_t frame_periods_passed = 0;
+std::uint32_t periods_since_drawn = 0;
+HostState shown_state = HostState::debugger;
+
+}  // namespace
+
+void start_run_clock(std::uint32_t now_ms)
+{
+    run_clock_origin_ms = now_ms;
+    frame_periods_passed = 0;
+    periods_since_drawn = 0;
+}
+
+bool present_frame_when_due(std::uint32_t now_ms)
+{
+    const std::uint64_t periods =
+        static_cast<std::uint64_t>(now_ms - run_clock_origin_ms) * VGA_FRAMES_PER_SECOND / 1000;
+    if (periods <= frame_periods_passed)
+        return false;
+    // Frames that came due while the host was busy are not made up for.
+    frame_periods_passed = periods;
+    if (++periods_since_drawn < static_cast<std::uint32_t>(frame_skip) + 1u)
+        return false;
+    periods_since_drawn = 0;
+    if (adapter_mode() != AdapterMode::graphics || !host_backend().shows_picture())
+        return false;
+    host_backend().present_frame();
+    ++frame_count;
+    return true;
+}
+
+HostEvents service_host_events()
+{
+    host_backend().poll_events();
+    deliver_queued_scan_codes();
+    present_frame_when_due(clock_ms());
+    if (quit_requested)
+        end_sequence();
+    if (interrupt_requested) {
+        interrupt_requested = 0;
+        return HostEvents::interrupted;
+    }
+    return HostEvents::go_on;
+}
+
+void wait_for_host_events()
+{
+    host_backend().wait_events(PAUSE_WAIT_MS);
+    host_backend().poll_events();
+    deliver_queued_scan_codes();
+}
+
+void show_host_state(HostState state)
+{
+    if (state == shown_state)
+        return;
+    shown_state = state;
+    host_backend().set_state(state);
+}

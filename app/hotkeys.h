@@ -1,0 +1,51 @@
+// The six hotkeys of a free run, polled after every instruction of a run step.
+#pragma once
+
+#include "app/keyboard_handler.h"
+
+enum HotkeyScanCode : std::uint8_t {
+    KEY_ESCAPE = 1,
+    KEY_BACKSPACE = 14,
+    KEY_P = 25,
+    KEY_F2 = 60,
+    KEY_F5 = 63,
+    KEY_F6 = 64,
+    KEY_F12 = 88,
+};
+
+// What a poll did; the run loop stops the run for the last two.
+enum class HotkeyResult {
+    none,         // no hotkey acted
+    acted,        // one acted, the run goes on
+    break_key,    // F12
+    interrupted,  // Ctrl+C during a pause
+};
+
+void reset_guest();
+HotkeyResult pause_guest();
+void take_screenshot();
+void load_guest_snapshot();
+void save_guest_snapshot();
+void break_to_console();
+
+// A hotkey acts when its key is down and its latch is 0; the first that acts ends the
+// poll. With no hotkey held this is six byte tests.
+inline HotkeyResult poll_hotkeys()
+{
+    if (key_down[KEY_BACKSPACE] && !reset_latch)
+        reset_guest();
+    else if (key_down[KEY_P] && !pause_latch)
+        return pause_guest();
+    else if (key_down[KEY_F2] && !screenshot_latch)
+        take_screenshot();
+    else if (key_down[KEY_F6] && !load_latch)
+        load_guest_snapshot();
+    else if (key_down[KEY_F5] && !save_latch)
+        save_guest_snapshot();
+    else if (key_down[KEY_F12] && !break_latch) {
+        break_to_console();
+        return HotkeyResult::break_key;
+    } else
+        return HotkeyResult::none;
+    return HotkeyResult::acted;
+}

@@ -1,0 +1,65 @@
+#include "app/keyboard_handler.h"
+
+#include "cpu/engine/run_flags.h"
+#include "devices/ports.h"
+
+namespace {
+
+constexpr std::uint8_t ESCAPE = 1;
+constexpr std::uint8_t RELEASE_BIT = 0x80;
+// The prefix of the extended keys. Its bit 7 is set, but it announces a key rather than
+// releasing one: it counts as a press of key 0x60, which is therefore never released.
+constexpr std::uint8_t EXTENDED_PREFIX = 0xE0;
+
+struct Hotkey {
+    std::uint8_t key;
+    volatile std::int32_t* latch;
+};
+
+// The order in which a release looks at the latches.
+const Hotkey hotkeys[] = {
+    {14, &reset_latch},  // Backspace
+    {60, &screenshot_latch},  // F2
+    {63, &save_latch},   // F5
+    {64, &load_latch},   // F6
+    {25, &pause_latch},  // P
+    {88, &break_latch},  // F12
+};
+
+}  // namespace
+
+// The BIOS keyboard buffer, the acknowledge on port 0x61 and the end of interrupt belong
+// to PC hardware that the virtual PC does not have; the key table is all that is kept.
+void keyboard_handler()
+{
+    disable_interrupts();
+    const std::uint8_t code = io_read_byte(0x60);
+    const std::uint8_t key = code & 0x7F;
+    if ((code & RELEASE_BIT) == 0 || code == EXTENDED_PREFIX) {
+        key_down[key] = 1;
+        stop_request = key_down[ESCAPE];
+    } else {
+        key_down[key] = 0;
+        // Every latch whose key is up drops, not only the released key's: a hotkey held
+        // while others come and go keeps its latch.
+        for (const Hotkey& hotkey : hotkeys)
+            if (key_down[hotkey.key] == 0)
+                *hotkey.latch = 0;
+    }
+    enable_interrupts();
+}
+
+void install_keyboard_handler()
+{
+    disable_interrupts();
+    saved_keyboard_vector = get_keyboard_vector();
+    set_keyboard_vector(keyboard_handler);
+    enable_interrupts();
+}
+
+void restore_keyboard_handler()
+{
+    disable_interrupts();
+    set_keyboard_vector(saved_keyboard_vector);
+    enable_interrupts();
+}

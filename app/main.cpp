@@ -1,0 +1,42 @@
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/startup.h"
+#include "app/mouse.h"
+#include "host/backend.h"
+#include "host/backend_choice.h"
+
+namespace {
+
+void note_interrupt(int) { interrupt_requested = 1; }
+
+// Ctrl+C stops a run like F12 and ends the program at the prompt. Without SA_RESTART a
+// console wait on standard input returns at once to look at the flag.
+void catch_ctrl_c()
+{
+    struct sigaction action {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    catch_ctrl_c();
+    const CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
+    // The program ends with exit() from the shutdown; function statics are destroyed then,
+    // in reverse order: the mouse (cursor hidden) before the backend it draws on.
+    // A batch run is headless: no window, no picture in the terminal.
+    static std::unique_ptr<Backend> backend =
+        line.batch_instructions ? nullptr : choose_backend(line.file_name.c_str());
+    set_host_backend(backend.get());
+    static Mouse the_mouse;
+    mouse = &the_mouse;
+    run_program(argc, argv);
+}

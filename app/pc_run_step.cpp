@@ -1,0 +1,183 @@
+#include "app/pc_run_step.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "app/program_values.h"
+#include "app/shutdown.h"
+#include "cpu/engine/cpu_state.h"
+#include "cpu/engine/debug_points.h"
+#include "cpu/engine/engine_stops.h"
+#include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/op_handlers.h"
+#include "cpu/engine/run_stats.h"
+#include "cpu/x86/interrupts.h"
+#include "cpu/x86/pc_interface.h"
+#include "devices/guest_clock.h"
+#include "cpu/engine/run_flags.h"
+
+namespace {
+
+using HostClock = std::chrono::steady_clock;
+
+// What guest time a halted CPU has slept through (instruction time only).
+std::uint64_t idle_instructions = 0;
+
+HostClock::time_point pace_origin;
+std::uint64_t pace_origin_count = 0;
+
+constexpr auto LONGEST_PACING_SLEEP = std::chrono::milliseconds(10);
+
+bool on_pc() { return machine_kind == MachineKind::extended && real_board != nullptr; }
+
+bool paced() { return cycles_per_ms != 0 && batch_instructions == 0; }
+
+// One instruction (at most n iterations of a REP), counted as the console's "trace"
+// counts it; returns how many ran (a REP instruction's iterations add theirs).
+std::int64_t step_one(std::int64_t n)
+{
+    // The engine stops before a breakpoint; so does a single step.
+    if (!breakpoints().empty()) {
+        const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
+        if (here != passing_breakpoint && is_breakpoint(here)) {
+            engine_stop = EngineStop::breakpoint;
+            return 0;
+        }
+    }
+    run_start_count = guest_instructions;
+    run_start_budget = 0;
+    step_iteration_limit = static_cast<std::uint64_t>(n);
+    const std::uint64_t before = instruction_count;
+    const std::uint8_t opcode = current_opcode();
+    execute_instruction(opcode);
+    ++instruction_count;
+    ++opcode_counts[opcode];
+    step_iteration_limit = UINT64_MAX;
+    return static_cast<std::int64_t>(instruction_count - before);
+}
+
+constexpr std::int64_t LONGEST_BLOCK = MAX_BLOCK_INSTRUCTIONS;
+
+// How far one stretch may go: about `allowed` instructions in whole blocks, or exactly
+// that many when something is due that whole blocks could run past.
+struct RunLimit {
+    std::int64_t allowed;
+    bool exact = false;
+
+    // Something is due after `due` more instructions.
+    void end_at(std::int64_t due)
+    {
+        if (due >= allowed + LONGEST_BLOCK - 1)
+            return;  // even the longest block from the budget's end stops short of it
+        allowed = std::min(allowed, due);
+        exact = true;
+    }
+};
+
+// Up to limit.allowed instructions through the engine; exact: no more (whole blocks
+// that surely fit, single steps for the rest). Returns how many ran.
+std::int64_t run_up_to(const RunLimit& limit)
+{
+    const std::int64_t n = limit.allowed;
+    if (limit.exact && n < LONGEST_BLOCK)
+        return step_one(n);
+    const std::int64_t budget = limit.exact ? n - (LONGEST_BLOCK - 1) : n;
+    run_start_count = guest_instructions;
+    run_start_budget = budget;
+    run_engine(budget);
+    return budget - engine_budget;
+}
+
+// Instructions until the PIT's next IRQ0, under instruction time.
+std::optional<std::int64_t> instructions_to_next_event()
+{
+    GuestClock& clock = real_board->clock();
+    if (!clock.counts_instructions())
+        return std::nullopt;
+    const std::optional<std::uint64_t> tick = real_board->next_event_tick();
+    if (!tick)
+        return std::nullopt;
+    const std::uint64_t due = clock.instructions_at(*tick);
+    return due > guest_instructions ? static_cast<std::int64_t>(due - guest_instructions) : 1;
+}
+
+// A halted CPU until the next interrupt can come, at most `allowed` instructions' worth:
+// under instruction time guest time moves on by them; under host time the host sleeps
+// up to a millisecond, until the next timer event if it is sooner. Returns the budget
+// spent: all of it, so that the run loop attends to the host's events next.
+std::int64_t sleep_halted(std::int64_t allowed)
+{
+    GuestClock& clock = real_board->clock();
+    if (clock.counts_instructions()) {
+        idle_instructions += static_cast<std::uint64_t>(allowed);
+        return allowed;
+    }
+    auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
+    if (const std::optional<std::uint64_t> tick = real_board->next_event_tick()) {
+        const std::uint64_t now = clock.now();
+        const std::uint64_t ahead = *tick > now ? *tick - now : 0;
+        wait = std::min(wait, std::chrono::nanoseconds(scale_up(ahead, 1000000000, PIT_HZ)));
+    }
+    std::this_thread::sleep_for(wait);
+    return allowed;
+}
+
+// Under -c the guest never runs ahead of real time: the host sleeps off a lead of a
+// millisecond or more.
+void pace_to_real_time()
+{
+    const std::uint64_t guest_ms = (guest_instructions - pace_origin_count) / cycles_per_ms;
+    const auto lead = std::chrono::milliseconds(guest_ms) - (HostClock::now() - pace_origin);
+    if (lead >= std::chrono::milliseconds(1))
+        std::this_thread::sleep_for(std::min<HostClock::duration>(lead, LONGEST_PACING_SLEEP));
+}
+
+}  // namespace
+
+void begin_guest_run()
+{
+    guest_instructions = std::max(guest_instructions, instruction_count + idle_instructions);
+    pace_origin = HostClock::now();
+    pace_origin_count = guest_instructions;
+}
+
+void run_guest_for(std::int64_t budget)
+{
+    if (batch_instructions != 0 && guest_instructions >= batch_instructions)
+        end_sequence();
+    RunLimit limit{budget};
+    if (paced())
+        limit.allowed = std::min<std::int64_t>(limit.allowed, cycles_per_ms);
+    if (batch_instructions != 0)
+        limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
+    std::int64_t ran = 0;    // of the budget
+    std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
+    if (on_pc()) {
+        real_board->clock().set_instructions(guest_instructions);
+        // With a request waiting for IF, one block at a time, so that it comes in soon
+        // after STI, POPF or IRET sets IF.
+        if (attend_to_interrupts())
+            limit.allowed = 1;
+        if (const std::optional<std::int64_t> event = instructions_to_next_event())
+            limit.end_at(*event);
+        if (cpu_halted) {
+            ran = sleep_halted(limit.allowed);
+            timed = real_board->clock().counts_instructions() ? ran : 0;
+        } else {
+            ran = timed = run_up_to(limit);
+        }
+    } else {
+        ran = timed = run_up_to(limit);
+    }
+    guest_instructions += static_cast<std::uint64_t>(timed);
+    // The console's "t" between runs sees guest time where the run left it.
+    run_start_count = guest_instructions;
+    run_start_budget = 0;
+    if (paced())
+        pace_to_real_time();
+    engine_budget = budget - ran;
+}

@@ -1,0 +1,161 @@
+#include "app/run_loop.h"
+
+#include <algorithm>
+
+#include "app/pc_run_step.h"
+#include "app/host_events.h"
+#include "app/keyboard_capture.h"
+#include "app/run_attention.h"
+#include "app/shutdown.h"
+#include "app/text_screen.h"
+#include "cpu/engine/debug_points.h"
+#include "cpu/engine/engine_stops.h"
+#include "cpu/engine/execute.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/op_handlers.h"
+#include "cpu/engine/run_stats.h"
+#include "host/backend.h"
+#include "host/clock.h"
+#include "cpu/engine/run_flags.h"
+
+namespace {
+
+void execute_one_instruction()
+{
+    const std::uint8_t opcode = current_opcode();
+    execute_instruction(opcode);
+    ++instruction_count;
+    ++opcode_counts[opcode];
+}
+
+std::uint64_t instructions_run()
+{
+    sync_engine_counts();
+    return instruction_count;
+}
+
+// The instruction at CS:IP is on a breakpoint (single instructions are not split out of
+// blocks, so this is asked before each one).
+bool at_breakpoint() { return !breakpoints().empty() && is_breakpoint(linear_address(cpu.CS, cpu.IP)); }
+
+void begin_run(const RunRequest& request)
+{
+    free_run = request.kind == RunKind::free ? 1 : 0;
+    if (free_run) {
+        install_keyboard_handler_once();
+        messages_on = 0;
+    }
+    // Memory may have changed at the console, and a run to an offset splits blocks there.
+    forget_decoded_code();
+    begin_guest_run();
+    if (request.kind == RunKind::to_target)
+        set_engine_stop_ip(run_target);
+    else if (request.kind == RunKind::proceed)
+        set_engine_stop_ip(request.goal.ip);
+    else
+        set_engine_stop_ip(NO_STOP_IP);
+    mark_watched_bytes();
+    clear_engine_stop();
+    const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
+    passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
+    run_active = 1;
+    show_host_state(HostState::running);
+    start_run_attention(clock_ms());
+}
+
+bool goal_reached(const RunRequest& request, std::uint32_t remaining)
+{
+    switch (request.kind) {
+    case RunKind::to_target: return cpu.IP == run_target;
+    case RunKind::count: return remaining == 0;
+    case RunKind::proceed: return proceed_goal_reached(request.goal, cpu.CS, cpu.IP, cpu.SP);
+    case RunKind::free: return false;
+    }
+    return false;
+}
+
+RunStop stop_at_goal(RunKind kind)
+{
+    switch (kind) {
+    case RunKind::count: return RunStop::count_done;
+    case RunKind::proceed: return RunStop::proceed_done;
+    default: return RunStop::target_reached;
+    }
+}
+
+// The engine runs whole decoded blocks until its budget of instructions is spent (then
+// the hotkeys and the host's events are attended to, see run_attention.h) or the run
+// stops; then the stop checks, as after every instruction. An unknown instruction has
+// cleared run_active by then.
+RunStop run_steps(const RunRequest& request)
+{
+    std::uint32_t remaining = request.count;
+    bool first = true;
+    std::int64_t budget = instructions_until_attention;
+    for (;;) {
+        if (request.kind != RunKind::count) {
+            run_guest_for(budget);
+        } else if (remaining > MAX_BLOCK_INSTRUCTIONS) {
+            // A "count" runs whole blocks while they cannot overshoot, then single
+            // instructions, so that it ends exactly.
+            const std::uint64_t before = instructions_run();
+            run_guest_for(std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
+            remaining -= static_cast<std::uint32_t>(instructions_run() - before);
+        } else if (!first && at_breakpoint()) {
+            engine_stop = EngineStop::breakpoint;
+        } else {
+            execute_one_instruction();
+            --remaining;
+            engine_budget = 0;  // attended to after each single instruction
+        }
+        first = false;
+        passing_breakpoint = NO_LINEAR;
+        Attention attention = Attention::go_on;
+        if (engine_budget <= 0)
+            attention = attend_to_host();
+        if (stop_request)
+            end_sequence();
+        if (attention != Attention::go_on) {
+            stop_run_to_console();
+            return attention == Attention::break_key ? RunStop::break_key : RunStop::interrupted;
+        }
+        const bool at_goal = goal_reached(request, remaining);
+        if (at_goal)
+            stop_run_to_console();
+        if (engine_stop == EngineStop::breakpoint || engine_stop == EngineStop::watch) {
+            stop_run_to_console();
+            return engine_stop == EngineStop::breakpoint ? RunStop::breakpoint : RunStop::watch;
+        }
+        if (!run_active)
+            return at_goal ? stop_at_goal(request.kind) : RunStop::instruction_stop;
+        budget = engine_budget > 0 ? engine_budget : instructions_until_attention;
+    }
+}
+
+}  // namespace
+
+RunStop run_guest(const RunRequest& request)
+{
+    begin_run(request);
+    // A run that starts with the end already asked for (a RET traced at the console) runs
+    // one instruction, as every instruction is followed by the stop checks.
+    if (stop_request) {
+        execute_one_instruction();
+        end_sequence();
+    }
+    const RunStop stop = run_steps(request);
+    // A free run stopped by an unknown instruction still has the handler in.
+    if (keyboard_handler_installed)
+        remove_keyboard_handler();
+    sync_engine_counts();
+    return stop;
+}
+
+void stop_run_to_console()
+{
+    if (keyboard_handler_installed)
+        remove_keyboard_handler();
+    switch_to_text_mode();
+    messages_on = 1;
+    run_active = 0;
+}

@@ -1,0 +1,170 @@
+#include "app/startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "debugger/console.h"
+#include "debugger/console_input.h"
+#include "app/guest_keys.h"
+#include "debugger/help_texts.h"
+#include "app/joystick.h"
+#include "app/program_values.h"
+#include "app/main_loop.h"
+#include "app/run_loop.h"
+#include "app/run_request.h"
+#include "cpu/engine/run_stats.h"
+#include "app/shutdown.h"
+#include "app/statistics_file.h"
+#include "app/text_screen.h"
+#include "cpu/engine/cpu_state.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/machine_kind.h"
+#include "cpu/x86/start.h"
+#include "host/backend.h"
+#include "host/clock.h"
+#include "devices/guest_clock.h"
+
+namespace {
+
+constexpr std::uint32_t LOAD_ADDRESS = LOAD_SEGMENT * 16 + 0x0100;
+
+// The length of an open file, its read position left where it was.
+long file_length(std::FILE* file)
+{
+    const long position = std::ftell(file);
+    std::fseek(file, 0, SEEK_END);
+    const long length = std::ftell(file);
+    std::fseek(file, position, SEEK_SET);
+    return length;
+}
+
+void apply_options(const CommandLine& line)
+{
+    program_name = line.file_name;
+    no_joystick = line.no_joystick ? 1 : 0;
+    vsync_requested = line.vsync_requested ? 1 : 0;
+    if (line.frame_skip)
+        frame_skip = *line.frame_skip;
+    if (line.extended)
+        machine_kind = MachineKind::extended;
+    if (line.cycles_per_ms) {
+        cycles_per_ms = *line.cycles_per_ms;
+        guest_clock().use_instruction_count(cycles_per_ms);
+    }
+    batch_instructions = line.batch_instructions.value_or(0);
+}
+
+bool extended() { return machine_kind == MachineKind::extended; }
+
+// Loads the guest at 1586:0100 and prints the report lines; false, after the message,
+// when the guest cannot be loaded.
+bool load_guest()
+{
+    std::FILE* file = std::fopen(program_name.c_str(), "rb");
+    if (file == nullptr) {
+        std::printf("ERREUR : Le fichier %s n'existe pas...\n", program_name.c_str());
+        return false;
+    }
+    // A stream whose length cannot be taken (a pipe) loads nothing.
+    const long length = std::max(file_length(file), 0L);
+    // A larger file would run past the end of the 1 MB memory; with -x, past its segment.
+    const std::int32_t largest = extended() ? LARGEST_EXTENDED_PROGRAM_SIZE : LARGEST_PROGRAM_SIZE;
+    if (length > largest) {
+        std::fclose(file);
+        std::printf("ERREUR : Le fichier %s est trop grand (%d octets au plus)\n", program_name.c_str(), largest);
+        return false;
+    }
+    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
+    program_size = static_cast<std::int32_t>(length);
+    const std::uint32_t load_address = extended() ? linear_address(EXTENDED_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
+    std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
+    std::fclose(file);
+    if (extended()) {
+        prepare_extended_machine();
+        give_keys_to_guest();
+    }
+
+    std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
+    std::printf("- Taille du fichier : %d octets", program_size);
+    std::printf("\n");
+    std::printf("Allocation de 1024Ko pour la memoire\n");
+    return true;
+}
+
+// Run twice when a stick is there, so a changing answer can print both messages or neither.
+void report_joysticks()
+{
+    if (detect_joystick() == 1)
+        std::printf("Joystick detecte\n");
+    if (detect_joystick() == 2)
+        std::printf("Joystick A detecte\nJoystick B detecte\n");
+}
+
+// End of input here, before the first listing, ends through the shutdown without a
+// report, like the other early exits.
+void wait_for_enter()
+{
+    std::printf("\nPress a key to continue...\n");
+    std::string ignored;
+    if (!read_console_line(ignored))
+        shutdown();
+}
+
+[[noreturn]] void hand_over_to_main_loop()
+{
+    start_ms = clock_ms();
+    start_ms_taken = true;
+    run_target = 0;
+    switch_to_text_mode();
+    if (extended()) {
+        reset_extended_registers();
+    } else {
+        cpu_reset();
+        cpu.CX = static_cast<std::uint16_t>(program_size);
+    }
+    command_buffer.clear();
+    // A batch run goes at once, as "go" would, and has no console to come back to.
+    if (batch_instructions != 0) {
+        run_guest(RunRequest{});
+        end_sequence();
+    }
+    main_loop();
+}
+
+}  // namespace
+
+void run_program(int argc, char** argv)
+{
+    open_statistics_file();
+    std::fill(std::begin(opcode_counts), std::end(opcode_counts), std::uint64_t{0});
+
+    const CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
+    apply_options(line);
+    if (line.show_usage) {
+        print_usage(line.program_path);
+        // With arguments, only "-h" shows the usage: then it is what was asked for.
+        shutdown(argc > 1 ? ExitStatus::normal_end : ExitStatus::failure);
+    }
+    if (!line.error.empty()) {
+        std::printf("%s\n", line.error.c_str());
+        shutdown(ExitStatus::failure);
+    }
+
+    switch_to_text_mode();
+    std::printf("\n");
+    std::printf("Zembo %s \n", "0.07b");
+    std::printf("----------- \n");
+    if (!load_guest())
+        shutdown(ExitStatus::failure);
+    if (!no_joystick)
+        report_joysticks();
+    if (batch_instructions == 0) {
+        wait_for_enter();
+        print_debugger_help();
+    }
+    host_backend().set_state(HostState::debugger);
+    hand_over_to_main_loop();
+}

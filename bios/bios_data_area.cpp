@@ -1,0 +1,78 @@
+#include "bios/bios_data_area.h"
+
+#include "devices/guest_bytes.h"
+
+namespace {
+
+constexpr std::uint16_t BUFFER_FIRST = 0x1E;  // as offsets from segment 0x40
+constexpr std::uint16_t BUFFER_END = 0x3E;
+constexpr std::uint32_t BDA_BASE = 0x400;
+
+std::uint16_t next_slot(std::uint16_t slot)
+{
+    slot = static_cast<std::uint16_t>(slot + 2);
+    return slot >= BUFFER_END ? BUFFER_FIRST : slot;
+}
+
+}  // namespace
+
+void bda_initialise(std::uint8_t* memory)
+{
+    for (std::uint32_t address = BDA_BASE; address < 0x500; ++address)
+        memory[address] = 0;
+    store_word(memory, bda::MEMORY_SIZE_KB, 640);
+    store_word(memory, bda::KEYBOARD_HEAD, BUFFER_FIRST);
+    store_word(memory, bda::KEYBOARD_TAIL, BUFFER_FIRST);
+    store_word(memory, bda::KEYBOARD_BUFFER_START, BUFFER_FIRST);
+    store_word(memory, bda::KEYBOARD_BUFFER_END, BUFFER_END);
+    bda_set_video_mode(memory, 0x03, 80);
+}
+
+std::uint32_t bda_tick_count(const std::uint8_t* memory) { return load_dword(memory, bda::TICK_COUNT); }
+
+void bda_set_tick_count(std::uint8_t* memory, std::uint32_t ticks) { store_dword(memory, bda::TICK_COUNT, ticks); }
+
+void bios_timer_tick(std::uint8_t* memory)
+{
+    std::uint32_t ticks = bda_tick_count(memory) + 1;
+    if (ticks >= bda::TICKS_PER_DAY) {
+        ticks = 0;
+        memory[bda::MIDNIGHT_FLAG] = 1;
+    }
+    bda_set_tick_count(memory, ticks);
+}
+
+void bda_set_video_mode(std::uint8_t* memory, std::uint8_t mode, std::uint16_t columns)
+{
+    memory[bda::VIDEO_MODE] = mode;
+    store_word(memory, bda::VIDEO_COLUMNS, columns);
+    memory[bda::VIDEO_ROWS] = 24;
+    store_word(memory, bda::CURSOR_POSITION, 0);
+}
+
+bool bios_keyboard_put(std::uint8_t* memory, std::uint16_t key)
+{
+    const std::uint16_t tail = load_word(memory, bda::KEYBOARD_TAIL);
+    const std::uint16_t after = next_slot(tail);
+    if (after == load_word(memory, bda::KEYBOARD_HEAD))
+        return false;
+    store_word(memory, BDA_BASE + tail, key);
+    store_word(memory, bda::KEYBOARD_TAIL, after);
+    return true;
+}
+
+std::optional<std::uint16_t> bios_keyboard_peek(const std::uint8_t* memory)
+{
+    const std::uint16_t head = load_word(memory, bda::KEYBOARD_HEAD);
+    if (head == load_word(memory, bda::KEYBOARD_TAIL))
+        return std::nullopt;
+    return load_word(memory, BDA_BASE + head);
+}
+
+std::optional<std::uint16_t> bios_keyboard_get(std::uint8_t* memory)
+{
+    const std::optional<std::uint16_t> key = bios_keyboard_peek(memory);
+    if (key)
+        store_word(memory, bda::KEYBOARD_HEAD, next_slot(load_word(memory, bda::KEYBOARD_HEAD)));
+    return key;
+}

@@ -1,0 +1,42 @@
+#include "cpu/engine/debug_points.h"
+
+namespace {
+
+std::set<std::uint32_t> breakpoint_set;
+std::vector<WriteWatch> watch_list;
+
+}  // namespace
+
+bool toggle_breakpoint(std::uint32_t linear)
+{
+    ++debug_points_generation;
+    if (breakpoint_set.erase(linear) != 0)
+        return false;
+    breakpoint_set.insert(linear);
+    return true;
+}
+
+bool is_breakpoint(std::uint32_t linear) { return breakpoint_set.contains(linear); }
+
+const std::set<std::uint32_t>& breakpoints() { return breakpoint_set; }
+
+void clear_breakpoints()
+{
+    ++debug_points_generation;
+    breakpoint_set.clear();
+}
+
+// The console refuses lengths outside 1..0x10000 before they get here.
+void add_watch(WriteWatch watch)
+{
+    ++debug_points_generation;
+    watch_list.push_back(watch);
+}
+
+const std::vector<WriteWatch>& watches() { return watch_list; }
+
+void clear_watches()
+{
+    ++debug_points_generation;
+    watch_list.clear();
+}

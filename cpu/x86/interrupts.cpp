@@ -1,0 +1,35 @@
+#include "cpu/x86/interrupts.h"
+
+#include "cpu/engine/pc_state.h"
+#include "cpu/x86/pc_interface.h"
+#include "cpu/x86/stack.h"
+#include "devices/guest_clock.h"
+
+void take_interrupt(std::uint8_t vector)
+{
+    Live s = machine_live_from(cpu);
+    enter_interrupt(s, vector, cpu.IP);
+    machine_store_live(s, cpu);
+    cpu.IP = transfer_target;
+    cpu_halted = false;
+}
+
+bool attend_to_interrupts()
+{
+    if (real_board == nullptr)
+        return false;
+    const std::optional<std::uint8_t> pending = real_board->pending_interrupt();
+    if (!pending)
+        return false;
+    if (cpu.IF == 0)
+        return true;
+    real_board->acknowledge_interrupt();
+    take_interrupt(*pending);
+    return false;
+}
+
+void clock_to_instruction(const Op& op)
+{
+    guest_clock().set_instructions(run_start_count + static_cast<std::uint64_t>(run_start_budget - engine_budget) +
+                                   op.index);
+}

@@ -1,0 +1,93 @@
+#include "cpu/x87/environment.h"
+
+namespace {
+
+std::uint16_t high_nibble(std::uint32_t linear) { return static_cast<std::uint16_t>(((linear >> 16) & 0xF) << 12); }
+
+void write_environment(const FpuState& s, X87Memory& m, std::uint32_t a)
+{
+    m.write16(a + 0, s.control);
+    m.write16(a + 2, s.status);
+    m.write16(a + 4, s.tags);
+    m.write16(a + 6, static_cast<std::uint16_t>(s.instruction_pointer));
+    m.write16(a + 8, static_cast<std::uint16_t>(high_nibble(s.instruction_pointer) | (s.last_opcode & 0x7FF)));
+    m.write16(a + 10, static_cast<std::uint16_t>(s.operand_pointer));
+    m.write16(a + 12, high_nibble(s.operand_pointer));
+}
+
+// The tags of registers that are not marked empty follow their contents, whatever the
+// loaded word says for them.
+void read_environment(FpuState& s, X87Memory& m, std::uint32_t a)
+{
+    s.control = m.read16(a + 0);
+    s.status = m.read16(a + 2);
+    const std::uint16_t tags = m.read16(a + 4);
+    for (unsigned p = 0; p < 8; ++p)
+        set_physical_tag(s, p, ((tags >> (2 * p)) & 3) == 3 ? Tag::empty : tag_for(s.registers[p]));
+    const std::uint16_t opcode_word = m.read16(a + 8);
+    s.instruction_pointer = m.read16(a + 6) | (std::uint32_t{opcode_word} >> 12) << 16;
+    s.last_opcode = opcode_word & 0x7FF;
+    s.operand_pointer = m.read16(a + 10) | (std::uint32_t{m.read16(a + 12)} >> 12) << 16;
+}
+
+}  // namespace
+
+void initialise(X87Context& c) { fpu_init(c.fpu); }
+
+void clear_exceptions(X87Context& c) { c.fpu.status &= static_cast<std::uint16_t>(~(fsw::EXCEPTIONS | fsw::SF | fsw::ES | fsw::B)); }
+
+// A flag that the new control word unmasks sets ES and B at once.
+void load_control_word(X87Context& c)
+{
+    c.fpu.control = c.memory.read16(c.address);
+    raise_exceptions(c.fpu, 0);
+}
+
+void store_control_word(X87Context& c) { c.memory.write16(c.address, c.fpu.control); }
+void store_status_word(X87Context& c) { c.memory.write16(c.address, c.fpu.status); }
+void store_status_word_ax(X87Context& c) { c.ax = c.fpu.status; }
+
+// FNSTENV masks every exception once the environment is stored.
+void store_environment(X87Context& c)
+{
+    write_environment(c.fpu, c.memory, c.address);
+    c.fpu.control |= fcw::EXCEPTION_MASKS;
+}
+
+void load_environment(X87Context& c) { read_environment(c.fpu, c.memory, c.address); }
+
+void save_state(X87Context& c)
+{
+    FpuState& s = c.fpu;
+    write_environment(s, c.memory, c.address);
+    for (unsigned i = 0; i < 8; ++i)
+        Real80::store(c.memory, c.address + ENVIRONMENT_SIZE + 10 * i, st(s, i), 0);
+    fpu_init(s);
+}
+
+// The registers come first, so that the tags that the environment keeps follow them.
+void restore_state(X87Context& c)
+{
+    FpuState& s = c.fpu;
+    const unsigned top = (c.memory.read16(c.address + 2) & fsw::TOP_MASK) >> fsw::TOP_SHIFT;
+    for (unsigned i = 0; i < 8; ++i)
+        s.registers[(top + i) & 7] = Real80::load(c.memory, c.address + ENVIRONMENT_SIZE + 10 * i).value;
+    read_environment(s, c.memory, c.address);
+}
+
+void free_register(X87Context& c) { set_physical_tag(c.fpu, physical_index(c.fpu, c.sti()), Tag::empty); }
+
+// TOP moves, the tags stay: a register does not become empty or full by it.
+void increment_top(X87Context& c)
+{
+    set_fpu_top(c.fpu, fpu_top(c.fpu) + 1);
+    set_condition(c.fpu, fsw::C1, false);
+}
+
+void decrement_top(X87Context& c)
+{
+    set_fpu_top(c.fpu, fpu_top(c.fpu) - 1);
+    set_condition(c.fpu, fsw::C1, false);
+}
+
+void no_operation(X87Context&) {}

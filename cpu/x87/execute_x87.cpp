@@ -1,0 +1,27 @@
+#include "cpu/x87/execute_x87.h"
+
+#include "cpu/x87/opcode_map.h"
+
+X87Result execute_x87(FpuState& fpu, std::uint8_t opcode, std::uint8_t modrm, X87Memory& memory,
+                      std::uint32_t address, std::uint16_t& ax, std::uint32_t instruction_address)
+{
+    const X87Form* form = find_x87_form(opcode, modrm);
+    if (form == nullptr)
+        return X87Result::invalid_encoding;
+    if (!form->control) {
+        fpu.instruction_pointer = instruction_address;
+        fpu.last_opcode = static_cast<std::uint16_t>(((opcode & 7u) << 8) | modrm);
+        if (modrm < 0xC0)
+            fpu.operand_pointer = address;
+    }
+    X87Context context{fpu, memory, address, modrm, ax};
+    form->handler(context);
+    return X87Result::done;
+}
+
+FpuState fpu_power_on()
+{
+    FpuState s{};
+    fpu_init(s);
+    return s;
+}

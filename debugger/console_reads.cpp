@@ -1,0 +1,64 @@
+#include "debugger/console_reads.h"
+
+#include <cstdio>
+
+namespace {
+
+AddressRead address_read_of(NumberRead read)
+{
+    switch (read) {
+    case NumberRead::number:
+        return AddressRead::address;
+    case NumberRead::not_a_number:
+        return AddressRead::not_an_address;
+    case NumberRead::end_of_input:
+        break;
+    }
+    return AddressRead::end_of_input;
+}
+
+}  // namespace
+
+AddressRead read_address(std::uint16_t default_segment, GuestAddress& address)
+{
+    std::uint32_t first = 0;
+    const AddressRead first_read = address_read_of(read_hex_number(4, first));
+    if (first_read != AddressRead::address)
+        return first_read;
+    if (!take_char_if(':')) {
+        address = {default_segment, static_cast<std::uint16_t>(first)};
+        return AddressRead::address;
+    }
+    std::uint32_t offset = 0;
+    const AddressRead offset_read = address_read_of(read_hex_number(4, offset));
+    if (offset_read == AddressRead::address)
+        address = {static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(offset)};
+    return offset_read;
+}
+
+void read_line_or_end(std::string& line)
+{
+    if (!read_console_line(line))
+        end_sequence();
+}
+
+void read_word_or_end(std::string& word)
+{
+    if (!read_console_word(word))
+        end_sequence();
+}
+
+bool read_address_or_report(std::uint16_t default_segment, GuestAddress& address)
+{
+    switch (read_address(default_segment, address)) {
+    case AddressRead::address:
+        return true;
+    case AddressRead::not_an_address:
+        std::fputs("Adresse illisible : SSSS:OOOO ou OOOO en hexadecimal\n", stdout);
+        discard_rest_of_line();
+        return false;
+    case AddressRead::end_of_input:
+        break;
+    }
+    end_sequence();
+}

@@ -1,0 +1,105 @@
+#include "debugger/run_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "debugger/console.h"
+#include "debugger/console_reads.h"
+#include "debugger/debug_point_texts.h"
+#include "debugger/disasm/listing.h"
+#include "app/shutdown.h"
+#include "cpu/engine/engine_stops.h"
+#include "cpu/engine/execute.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/run_stats.h"
+#include "cpu/engine/run_flags.h"
+
+namespace {
+
+std::optional<RunRequest> pending;
+
+void report_watch_hits()
+{
+    for (const WatchHit& hit : watch_hits())
+        print_watch_stop(hit.linear, hit.old_value, hit.new_value, hit.by.cs, hit.by.ip);
+    clear_engine_stop();
+}
+
+}  // namespace
+
+void request_run(const RunRequest& request) { pending = request; }
+
+std::optional<RunRequest> take_run_request()
+{
+    std::optional<RunRequest> taken = pending;
+    pending.reset();
+    return taken;
+}
+
+void trace_command()
+{
+    if (stop_request)
+        end_sequence();
+    mark_watched_bytes();
+    clear_engine_stop();
+    const std::uint8_t opcode = current_opcode();
+    execute_instruction(opcode);
+    ++instruction_count;
+    ++opcode_counts[opcode];
+    report_watch_hits();
+}
+
+// The length is the listing's, so it follows the instruction set of the machine in use.
+void proceed_command()
+{
+    std::uint8_t bytes[16];
+    const std::uint8_t length = std::min<std::uint8_t>(current_length, sizeof bytes);
+    for (std::uint8_t k = 0; k < length; ++k)
+        bytes[k] = guest_memory[linear_address(cpu.CS, static_cast<std::uint16_t>(cpu.IP + k))];
+    if (!steps_over(bytes, length)) {
+        trace_command();
+        return;
+    }
+    RunRequest request{RunKind::proceed};
+    request.goal = proceed_goal(cpu.CS, cpu.IP, cpu.SP, current_length);
+    request_run(request);
+}
+
+void count_command()
+{
+    std::fputs("Nombre d'instructions : ", stdout);
+    std::uint32_t count = 0;
+    const bool read = read_number_or_end(8, count);
+    discard_rest_of_line();
+    if (!read || count == 0) {
+        std::fputs("Nombre invalide : de 1 a FFFFFFFF en hexadecimal\n", stdout);
+        return;
+    }
+    RunRequest request{RunKind::count};
+    request.count = count;
+    request_run(request);
+}
+
+// Each instruction as the listing shows it now: code that changed since shows its new
+// bytes.
+void last_command()
+{
+    const std::vector<GuestIp> last = last_executed();
+    if (last.empty()) {
+        std::fputs("Aucune instruction executee\n", stdout);
+        return;
+    }
+    std::fputs("Dernieres instructions executees :\n", stdout);
+    for (const GuestIp& at : last)
+        std::fputs(("  " + list_one(at.cs, at.ip, false).text.substr(1)).c_str(), stdout);
+}
+
+void report_run_stop(RunStop stop)
+{
+    if (stop == RunStop::watch)
+        report_watch_hits();
+    if (stop == RunStop::breakpoint)
+        std::printf("Point d'arret en %s\n",
+                    linear_with_offset(linear_address(cpu.CS, cpu.IP), cpu.CS).c_str());
+    clear_engine_stop();
+}

@@ -1,0 +1,25 @@
+// The console's commands that execute guest code ("t", "p", "c") or look back at it
+// ("l"), and what the console shows when a run comes back to it.
+#pragma once
+
+#include <optional>
+
+#include "app/run_request.h"
+
+// "go", "run", "proceed" and "count" ask for a run; console_step hands it on.
+void request_run(const RunRequest& request);
+std::optional<RunRequest> take_run_request();
+
+// One instruction at CS:IP, or the end sequence when the end has been asked for; a
+// watched byte it changed is reported like a watch stop.
+void trace_command();
+// Steps over a CALL, INT, LOOP or REP string instruction, traces any other.
+void proceed_command();
+// Asks a number of instructions, 1 to FFFFFFFF, and runs exactly that many.
+void count_command();
+// The last instructions executed, oldest first.
+void last_command();
+
+// The message of a stop by a breakpoint or a watch; the other stops have none of their
+// own (an unknown opcode was reported when it was met).
+void report_run_stop(RunStop stop);

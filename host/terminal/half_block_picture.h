@@ -1,0 +1,31 @@
+// The guest's 320 x 200 picture drawn with text: each character cell is an upper half
+// block whose foreground is one pixel and whose background is the pixel below it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "devices/vga_adapter.h"
+
+struct TerminalSize {
+    int columns, rows;
+};
+
+enum class ColourDepth : std::uint8_t { true_colour, palette_256 };
+
+// Where the picture goes: a 4:3 area, centred, in cells (height counts pixel rows, two
+// per cell). The last text row stays free so that drawing never scrolls the terminal.
+struct PictureArea {
+    int left, top, width, pixel_rows;
+};
+PictureArea fit_picture(TerminalSize size);
+
+// The escape sequences and characters that draw the picture (320 x 200 palette indices)
+// through the colour table, scaled down by nearest-neighbour sampling.
+std::string half_block_picture(const std::uint8_t* pixels,
+                               const std::array<DacColour, 256>& colours, TerminalSize size,
+                               ColourDepth depth);
+
+// The nearest entry of the 256-colour terminal palette (its 6 x 6 x 6 cube or grey ramp).
+std::uint8_t nearest_palette_256(std::uint8_t red, std::uint8_t green, std::uint8_t blue);

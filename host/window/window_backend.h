@@ -1,0 +1,49 @@
+// A window (SDL2) as the host screen, keyboard and pointer: it opens at the first
+// graphics-mode entry and shows the adapter's 320 x 200 window through the DAC colours,
+// as a 4:3 picture whatever the window's size.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "host/backend.h"
+#include "devices/set_one_keys.h"
+
+class WindowBackend final : public Backend {
+public:
+    // SDL's video must already be started; the window is closed and SDL shut down at the end.
+    explicit WindowBackend(std::string guest_name);
+    ~WindowBackend() override;
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    const char* name() const override { return "window"; }
+    void poll_events() override;
+    void wait_events(int timeout_ms) override;
+    void present_frame() override;
+    void video_mode_changed(AdapterMode mode) override;
+    bool has_pointer() const override { return true; }
+    void show_pointer(bool shown) override;
+    void set_state(HostState state) override;
+
+private:
+    bool open_window();
+    void show_picture();
+    void handle(const SDL_Event& event);
+    std::string title() const;
+
+    std::string guest_name_;
+    HostState state_ = HostState::debugger;
+    HostKeyEvents keys_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::array<std::uint32_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels_{};
+};
+
+// Starts SDL's video and gives the window backend, or nothing when SDL cannot start.
+std::unique_ptr<Backend> make_window_backend(const char* guest_name);

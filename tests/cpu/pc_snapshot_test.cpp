@@ -1,0 +1,135 @@
+// With -x a snapshot carries the rest of the machine after the subset's bytes; F6 with -x
+// takes files with or without it, and without -x a file with it is refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cpu/engine/pc_snapshot.h"
+#include "cpu/engine/pc_state.h"
+#include "cpu/engine/machine_kind.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/snapshot.h"
+#include "tests/support/fixture_files.h"
+
+namespace {
+
+class ExtendedSnapshot : public testing::Test {
+protected:
+    ScratchFolder folder;
+    std::string path = folder.file("intro.zmb");
+
+    void SetUp() override { machine_kind = MachineKind::extended; }
+    void TearDown() override
+    {
+        machine_kind = MachineKind::subset;
+        std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
+        cpu_reset();
+        ext = ExtendedState{};
+        x87_unit = FpuState{};
+        for (std::uint16_t& high : register_high)
+            high = 0;
+    }
+
+    static void set_machine()
+    {
+        cpu.AX = 0x1111;
+        cpu.IP = 0x0123;
+        for (unsigned n = 0; n < 8; ++n)
+            register_high[n] = static_cast<std::uint16_t>(0xA000 + n);
+        ext.FS = 0x1234;
+        ext.GS = 0x5678;
+        cpu.CF = 1;
+        cpu.OF = 1;
+        cpu.ZF = 0;
+        cpu.DF = 1;
+        ext.flags_upper_bits = 0x3000;
+        x87_unit.control = 0x0C7F;
+        x87_unit.status = 0x3800;
+        x87_unit.tags = 0x3FFF;
+        x87_unit.registers[7] = -3.25L;
+        x87_unit.registers[0] = 1e-4940L;  // a denormal keeps its bits
+    }
+
+    static void clear_machine()
+    {
+        cpu = CpuState{};
+        ext = ExtendedState{};
+        x87_unit = FpuState{};
+        for (std::uint16_t& high : register_high)
+            high = 0;
+    }
+};
+
+TEST_F(ExtendedSnapshot, SavesAndLoadsTheWholeMachine)
+{
+    set_machine();
+    save_snapshot(path);
+    const std::vector<std::uint8_t> file = read_whole_file(path);
+    ASSERT_GT(file.size(), SNAPSHOT_FILE_SIZE);
+    EXPECT_EQ(std::memcmp(file.data() + SNAPSHOT_FILE_SIZE, "ZMBX", 4), 0);
+
+    clear_machine();
+    load_snapshot(path);
+    EXPECT_EQ(cpu.AX, 0x1111);
+    EXPECT_EQ(cpu.IP, 0x0123);
+    for (unsigned n = 0; n < 8; ++n)
+        EXPECT_EQ(register_high[n], 0xA000 + n);
+    EXPECT_EQ(ext.FS, 0x1234);
+    EXPECT_EQ(ext.GS, 0x5678);
+    EXPECT_EQ(cpu.CF, 1);
+    EXPECT_EQ(cpu.OF, 1);
+    EXPECT_EQ(cpu.DF, 1);
+    EXPECT_EQ(cpu.ZF, 0);
+    EXPECT_EQ(ext.flags_upper_bits, 0x3000);
+    EXPECT_EQ(x87_unit.control, 0x0C7F);
+    EXPECT_EQ(x87_unit.status, 0x3800);
+    EXPECT_EQ(x87_unit.tags, 0x3FFF);
+    EXPECT_EQ(x87_unit.registers[7], -3.25L);
+    EXPECT_EQ(x87_unit.registers[0], 1e-4940L);
+}
+
+TEST_F(ExtendedSnapshot, TakesAFileWithoutTheBlockAndKeepsTheRest)
+{
+    machine_kind = MachineKind::subset;
+    cpu.AX = 0x2222;
+    save_snapshot(path);
+    machine_kind = MachineKind::extended;
+    set_machine();
+    load_snapshot(path);
+    EXPECT_EQ(cpu.AX, 0x2222);
+    EXPECT_EQ(ext.FS, 0x1234) << "what the file does not hold stays";
+}
+
+TEST_F(ExtendedSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
+{
+    set_machine();
+    save_snapshot(path);
+    std::vector<std::uint8_t> file = read_whole_file(path);
+
+    const struct {
+        const char* name;
+        std::size_t keep;       // bytes of the file kept
+        std::size_t corrupt;    // byte changed, or 0
+        MachineKind machine;
+    } cases[] = {
+        {"truncated block", file.size() - 1, 0, MachineKind::extended},
+        {"unknown version", file.size(), SNAPSHOT_FILE_SIZE + 4, MachineKind::extended},
+        {"bad magic", file.size(), SNAPSHOT_FILE_SIZE, MachineKind::extended},
+        {"block without -x", file.size(), 0, MachineKind::subset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(c.keep));
+        if (c.corrupt != 0)
+            bytes[c.corrupt] ^= 0x5A;
+        write_whole_file(path, bytes);
+        clear_machine();
+        cpu.AX = 0x7777;
+        machine_kind = c.machine;
+        load_snapshot(path);
+        EXPECT_EQ(cpu.AX, 0x7777) << "nothing loaded";
+        EXPECT_EQ(ext.FS, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Checks shared by the end-to-end tests: transcripts against golden text and the lines
+// of "debug.txt".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "debugger/disasm/disasm_tables.h"
+#include "tests/support/zembo_process.h"
+
+// The session from the first prompt on, each listing cut to its current line. A run of
+// the program that happens to last a second prints a benchmark report at the end; it
+// depends on the machine's speed and is left out.
+inline std::string transcript_from_first_prompt(const std::string& output)
+{
+    const std::size_t prompt = output.find("Zembo :->");
+    std::string transcript = without_listing_tails(output.substr(prompt == std::string::npos ? 0 : prompt));
+    const std::size_t report = transcript.find("Zembo Benchmark\n");
+    if (report != std::string::npos)
+        transcript.erase(report);
+    return transcript;
+}
+
+// "debug.txt" holds 256 lines "k (name) = count"; counts not listed must be 0. The names
+// are the subset's templates, unless the run was made with -x (other names, checked by
+// the disassembler's tests): then only the numbers are compared.
+inline void expect_statistics(const std::filesystem::path& file, const std::map<int, unsigned>& counts,
+                              bool subset_names = true)
+{
+    const std::vector<std::string> lines = file_lines(file);
+    ASSERT_EQ(lines.size(), 256u);
+    for (int k = 0; k < 256; ++k) {
+        const auto listed = counts.find(k);
+        const unsigned count = listed == counts.end() ? 0 : listed->second;
+        const std::string& line = lines[static_cast<std::size_t>(k)];
+        if (subset_names) {
+            EXPECT_EQ(line, std::to_string(k) + " (" + opcode_templates[k] + ") = " + std::to_string(count));
+        } else {
+            EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(k));
+            EXPECT_EQ(line.substr(line.rfind(" = ") + 3), std::to_string(count)) << line;
+        }
+    }
+}
