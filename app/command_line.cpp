@@ -87,7 +87,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
         } else if (word == "v" || word == "vsync") {
             line.vsync_requested = true;
         } else if (word == "x" || word == "extended") {
-            line.extended = true;
+            line.pc = true;
         } else if (word == "c" || word == "cycles") {
             if (const auto n = take_count(arguments, i, UINT32_MAX, line.error))
                 line.cycles_per_ms = static_cast<std::uint32_t>(*n);

@@ -14,7 +14,7 @@ struct CommandLine {
     std::string file_name;     // the last file name as typed, ".com" added when it has no dot
     bool no_joystick = false;
     bool vsync_requested = false;
-    bool extended = false;  // -x: a whole real-mode PC instead of the subset
+    bool pc = false;  // -x: a whole real-mode PC instead of the subset
     std::optional<std::uint8_t> frame_skip;  // the frameskip value minus one, when given
     std::optional<std::uint32_t> cycles_per_ms;         // -c N: instructions per guest millisecond
     std::optional<std::uint64_t> batch_instructions;    // -b K: a headless run of K instructions

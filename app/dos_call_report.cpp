@@ -4,10 +4,10 @@
 
 void report_refused_dos_calls(std::FILE* out)
 {
-    if (real_services == nullptr)
+    if (pc_services == nullptr)
         return;
-    for (unsigned ah = 0; ah < real_services->dos_calls_refused.size(); ++ah)
-        if (const std::uint64_t calls = real_services->dos_calls_refused[ah]; calls != 0)
+    for (unsigned ah = 0; ah < pc_services->dos_calls_refused.size(); ++ah)
+        if (const std::uint64_t calls = pc_services->dos_calls_refused[ah]; calls != 0)
             std::fprintf(out, "Fonction DOS non fournie : INT 21 AH=%02X, %llu appel(s)\n", ah,
                          static_cast<unsigned long long>(calls));
 }

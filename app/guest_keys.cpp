@@ -27,7 +27,7 @@ void give_keys_to_guest() { set_scan_code_sink(offer_key_to_guest); }
 
 void offer_key_to_guest(std::uint8_t code)
 {
-    if (real_board == nullptr)
+    if (pc_board == nullptr)
         return;
     if (code == EXTENDED_PREFIX) {
         prefix_waiting = true;
@@ -38,6 +38,6 @@ void offer_key_to_guest(std::uint8_t code)
     if (!extended && debugger_key(code))
         return;
     if (extended)
-        real_board->keyboard().feed(EXTENDED_PREFIX);
-    real_board->keyboard().feed(code);
+        pc_board->keyboard().feed(EXTENDED_PREFIX);
+    pc_board->keyboard().feed(code);
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// Sends the keys on to the PC of -x from now on.
+// Sends the keys on to the PC (-x) from now on.
 void give_keys_to_guest();
 
 // One set-1 byte from the host, after the interrupt-9 slot's handler saw it.

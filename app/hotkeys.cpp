@@ -29,8 +29,8 @@ bool end_asked() { return interrupt_requested != 0 || quit_requested != 0; }
 // The guest's memory stays as it is, and CX is not given the file size again.
 void reset_guest()
 {
-    if (machine_kind == MachineKind::extended)
-        reset_extended_registers();
+    if (machine_kind == MachineKind::pc)
+        reset_pc_registers();
     else
         cpu_reset();
     set_latch(reset_latch);

@@ -32,7 +32,7 @@ std::uint64_t pace_origin_count = 0;
 
 constexpr auto LONGEST_PACING_SLEEP = std::chrono::milliseconds(10);
 
-bool on_pc() { return machine_kind == MachineKind::extended && real_board != nullptr; }
+bool on_pc() { return machine_kind == MachineKind::pc && pc_board != nullptr; }
 
 bool paced() { return cycles_per_ms != 0 && batch_instructions == 0; }
 
@@ -95,10 +95,10 @@ std::int64_t run_up_to(const RunLimit& limit)
 // Instructions until the PIT's next IRQ0, under instruction time.
 std::optional<std::int64_t> instructions_to_next_event()
 {
-    GuestClock& clock = real_board->clock();
+    GuestClock& clock = pc_board->clock();
     if (!clock.counts_instructions())
         return std::nullopt;
-    const std::optional<std::uint64_t> tick = real_board->next_event_tick();
+    const std::optional<std::uint64_t> tick = pc_board->next_event_tick();
     if (!tick)
         return std::nullopt;
     const std::uint64_t due = clock.instructions_at(*tick);
@@ -111,13 +111,13 @@ std::optional<std::int64_t> instructions_to_next_event()
 // spent: all of it, so that the run loop attends to the host's events next.
 std::int64_t sleep_halted(std::int64_t allowed)
 {
-    GuestClock& clock = real_board->clock();
+    GuestClock& clock = pc_board->clock();
     if (clock.counts_instructions()) {
         idle_instructions += static_cast<std::uint64_t>(allowed);
         return allowed;
     }
     auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
-    if (const std::optional<std::uint64_t> tick = real_board->next_event_tick()) {
+    if (const std::optional<std::uint64_t> tick = pc_board->next_event_tick()) {
         const std::uint64_t now = clock.now();
         const std::uint64_t ahead = *tick > now ? *tick - now : 0;
         wait = std::min(wait, std::chrono::nanoseconds(scale_up(ahead, 1000000000, PIT_HZ)));
@@ -157,7 +157,7 @@ void run_guest_for(std::int64_t budget)
     std::int64_t ran = 0;    // of the budget
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
     if (on_pc()) {
-        real_board->clock().set_instructions(guest_instructions);
+        pc_board->clock().set_instructions(guest_instructions);
         // With a request waiting for IF, one block at a time, so that it comes in soon
         // after STI, POPF or IRET sets IF.
         if (attend_to_interrupts())
@@ -166,7 +166,7 @@ void run_guest_for(std::int64_t budget)
             limit.end_at(*event);
         if (cpu_halted) {
             ran = sleep_halted(limit.allowed);
-            timed = real_board->clock().counts_instructions() ? ran : 0;
+            timed = pc_board->clock().counts_instructions() ? ran : 0;
         } else {
             ran = timed = run_up_to(limit);
         }

@@ -1,4 +1,4 @@
-// What a run step does beyond the engine: the PC of -x between blocks (its devices
+// What a run step does beyond the engine: the PC (-x) between blocks (its devices
 // brought up to guest time, interrupts taken, HLT's wait), guest time under -c and its
 // pacing to real time, and the end of a batch run.
 //

@@ -48,8 +48,8 @@ void apply_options(const CommandLine& line)
     vsync_requested = line.vsync_requested ? 1 : 0;
     if (line.frame_skip)
         frame_skip = *line.frame_skip;
-    if (line.extended)
-        machine_kind = MachineKind::extended;
+    if (line.pc)
+        machine_kind = MachineKind::pc;
     if (line.cycles_per_ms) {
         cycles_per_ms = *line.cycles_per_ms;
         guest_clock().use_instruction_count(cycles_per_ms);
@@ -57,7 +57,7 @@ void apply_options(const CommandLine& line)
     batch_instructions = line.batch_instructions.value_or(0);
 }
 
-bool extended() { return machine_kind == MachineKind::extended; }
+bool pc_machine() { return machine_kind == MachineKind::pc; }
 
 // Loads the guest at 1586:0100 and prints the report lines; false, after the message,
 // when the guest cannot be loaded.
@@ -71,7 +71,7 @@ bool load_guest()
     // A stream whose length cannot be taken (a pipe) loads nothing.
     const long length = std::max(file_length(file), 0L);
     // A larger file would run past the end of the 1 MB memory; with -x, past its segment.
-    const std::int32_t largest = extended() ? LARGEST_EXTENDED_PROGRAM_SIZE : LARGEST_PROGRAM_SIZE;
+    const std::int32_t largest = pc_machine() ? LARGEST_PC_PROGRAM_SIZE : LARGEST_PROGRAM_SIZE;
     if (length > largest) {
         std::fclose(file);
         std::printf("ERREUR : Le fichier %s est trop grand (%d octets au plus)\n", program_name.c_str(), largest);
@@ -79,11 +79,11 @@ bool load_guest()
     }
     std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
     program_size = static_cast<std::int32_t>(length);
-    const std::uint32_t load_address = extended() ? linear_address(EXTENDED_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
+    const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
     std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
     std::fclose(file);
-    if (extended()) {
-        prepare_extended_machine();
+    if (pc_machine()) {
+        prepare_pc_machine();
         give_keys_to_guest();
     }
 
@@ -119,8 +119,8 @@ void wait_for_enter()
     start_ms_taken = true;
     run_target = 0;
     switch_to_text_mode();
-    if (extended()) {
-        reset_extended_registers();
+    if (pc_machine()) {
+        reset_pc_registers();
     } else {
         cpu_reset();
         cpu.CX = static_cast<std::uint16_t>(program_size);

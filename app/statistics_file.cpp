@@ -23,8 +23,8 @@ void open_statistics_file()
 void write_statistics(std::FILE* file)
 {
     for (int k = 0; k < 256; ++k) {
-        // The extended machine counts the first byte after the prefixes and names it by its row.
-        const std::string name = machine_kind == MachineKind::extended
+        // The PC counts the first byte after the prefixes and names it by its row.
+        const std::string name = machine_kind == MachineKind::pc
             ? x86_statistics_name(static_cast<std::uint8_t>(k))
             : opcode_templates[k];
         std::fprintf(file, "%d (%s) = %llu\n", k, name.c_str(), static_cast<unsigned long long>(opcode_counts[k]));

@@ -8,7 +8,7 @@
 void open_statistics_file();
 
 // The 256 lines "%d (%s) = %d\n": opcode value, its disassembly template as stored (with
-// the extended machine, its opcode row's name), and its count.
+// the PC, its opcode row's name), and its count.
 void write_statistics(std::FILE* file);
 
 // Writes the lines into the file opened at start-up, if any, and closes it.

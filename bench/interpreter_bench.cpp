@@ -36,10 +36,10 @@ std::vector<std::uint8_t> read_guest(const std::string& name)
 void load_guest(const std::vector<std::uint8_t>& image)
 {
     std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
-    if (machine_kind == MachineKind::extended) {
-        std::memcpy(guest_memory + linear_address(EXTENDED_PSP_SEGMENT, 0x0100), image.data(), image.size());
-        prepare_extended_machine();
-        reset_extended_registers();
+    if (machine_kind == MachineKind::pc) {
+        std::memcpy(guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100), image.data(), image.size());
+        prepare_pc_machine();
+        reset_pc_registers();
     } else {
         std::memcpy(guest_memory + linear_address(LOAD_SEGMENT, 0x0100), image.data(), image.size());
         cpu_reset();
@@ -83,7 +83,7 @@ struct Figure {
 
 Figure figures[] = {
     {"engine alone, intro-like guest", "bench_intro", run_with_engine, MachineKind::subset},
-    {"engine alone, intro-like guest, -x", "bench_intro", run_with_engine, MachineKind::extended},
+    {"engine alone, intro-like guest, -x", "bench_intro", run_with_engine, MachineKind::pc},
     {"engine alone, intro-like guest, debug points", "bench_intro", run_with_engine, MachineKind::subset, true},
     {"engine alone, short blocks", "bench_short_blocks", run_with_engine, MachineKind::subset},
     {"single-step path, intro-like guest", "bench_intro", run_single_steps, MachineKind::subset},

@@ -1,4 +1,4 @@
-// The BIOS data area at 0040:0000 of the PC of -x, as functions over the guest's 1 MB:
+// The BIOS data area at 0040:0000 of the PC (-x), as functions over the guest's 1 MB:
 // the timer tick count, the keyboard buffer and the video fields the services keep.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The BIOS keyboard of the PC of -x: INT 9's translation of set-1 bytes into (scan,
+// The BIOS keyboard of the PC (-x): INT 9's translation of set-1 bytes into (scan,
 // ASCII) words in the buffer of the BIOS data area, for the US layout, and the INT 16h
 // functions that read them.
 #pragma once

@@ -1,4 +1,4 @@
-// The ROM area of the PC of -x (segment F000) and the interrupt vector table that points
+// The ROM area of the PC (-x) (segment F000) and the interrupt vector table that points
 // into it.
 //
 // Every vector n starts at a stub in F000 whose first three bytes are 0F FF nn: "host

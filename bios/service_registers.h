@@ -1,4 +1,4 @@
-// The registers a BIOS or DOS service of the PC of -x reads and returns. The CPU copies
+// The registers a BIOS or DOS service of the PC (-x) reads and returns. The CPU copies
 // its registers in before the call and the changed ones back after it; CF and ZF are the
 // flags the services report through (the CPU puts them into the caller's FLAGS image).
 #pragma once

@@ -1,4 +1,4 @@
-// INT 10h on the PC of -x, over the guest's 1 MB and the VGA adapter. Modes 3 and 0x13
+// INT 10h on the PC (-x), over the guest's 1 MB and the VGA adapter. Modes 3 and 0x13
 // as without -x (the adapter and the host window follow), plus the BIOS data area's
 // mode, columns and cursor; in mode 0x13 the text functions draw into the guest's
 // A000 segment, and the picture (vga_window) is refreshed from it.

@@ -175,7 +175,7 @@ void print_x87_stack()
 
 // With -x: the 32-bit registers, then the segments with FS and GS, IP and the FLAGS
 // word, and the flags as without -x.
-void print_extended_registers()
+void print_pc_registers()
 {
     std::printf("EAX=%08X EBX=%08X ECX=%08X EDX=%08X ESP=%08X EBP=%08X ESI=%08X EDI=%08X\n",
                 cpu_dword_register(cpu, reg::AX), cpu_dword_register(cpu, reg::BX), cpu_dword_register(cpu, reg::CX),
@@ -189,8 +189,8 @@ void print_extended_registers()
 
 void print_registers()
 {
-    if (machine_kind == MachineKind::extended) {
-        print_extended_registers();
+    if (machine_kind == MachineKind::pc) {
+        print_pc_registers();
         return;
     }
     std::printf("AX=%04X BX=%04X CX=%04X DX=%04X SP=%04X BP=%04X SI=%04X DI=%04X\n", cpu.AX,

@@ -45,19 +45,19 @@ constexpr RegisterAccess dword_register(const char* name)
             }};
 }
 
-template <std::uint16_t ExtendedState::*Segment>
-constexpr RegisterAccess extended_segment(const char* name)
+template <std::uint16_t PcCpuState::*Segment>
+constexpr RegisterAccess pc_segment(const char* name)
 {
     return {name, 4, 0xFFFF, [] { return std::uint32_t{ext.*Segment}; },
             [](std::uint32_t value) { ext.*Segment = static_cast<std::uint16_t>(value); }};
 }
 
-constexpr RegisterAccess extended_register_table[] = {
+constexpr RegisterAccess pc_register_table[] = {
     dword_register<0, &CpuState::AX>("EAX"), dword_register<3, &CpuState::BX>("EBX"),
     dword_register<1, &CpuState::CX>("ECX"), dword_register<2, &CpuState::DX>("EDX"),
     dword_register<6, &CpuState::SI>("ESI"), dword_register<7, &CpuState::DI>("EDI"),
     dword_register<5, &CpuState::BP>("EBP"), dword_register<4, &CpuState::SP>("ESP"),
-    extended_segment<&ExtendedState::FS>("FS"), extended_segment<&ExtendedState::GS>("GS"),
+    pc_segment<&PcCpuState::FS>("FS"), pc_segment<&PcCpuState::GS>("GS"),
 };
 
 char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
@@ -79,8 +79,8 @@ const RegisterAccess* find_register(std::string_view name)
     for (const RegisterAccess& entry : register_table)
         if (same_name(name, entry.name))
             return &entry;
-    if (machine_kind == MachineKind::extended)
-        for (const RegisterAccess& entry : extended_register_table)
+    if (machine_kind == MachineKind::pc)
+        for (const RegisterAccess& entry : pc_register_table)
             if (same_name(name, entry.name))
                 return &entry;
     return nullptr;

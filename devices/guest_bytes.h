@@ -1,5 +1,5 @@
 // Little-endian words and doublewords in the guest's 1 MB, for the BIOS and DOS services
-// of the PC of -x: they reach the guest's memory only through the array they are given.
+// of the PC (-x): they reach the guest's memory only through the array they are given.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Guest time on the PC of -x: one value, counted in PIT input ticks (1,193,182 Hz), so
+// Guest time on the PC (-x): one value, counted in PIT input ticks (1,193,182 Hz), so
 // that every timed device schedules exactly against the same clock. Two sources: the
 // host's monotonic clock (the default), or the CPU's instruction count at N instructions
 // per guest millisecond, which makes a run repeatable instruction for instruction.

@@ -31,6 +31,6 @@ void clear_queued_scan_codes();
 using ScanCodeSink = void (*)(std::uint8_t code);
 void set_scan_code_sink(ScanCodeSink sink);
 
-// The PC of -x takes the queued bytes one by one into its keyboard controller instead of
+// The PC (-x) takes the queued bytes one by one into its keyboard controller instead of
 // calling the slot's handler; false when none is waiting.
 bool take_queued_scan_code(std::uint8_t& code);

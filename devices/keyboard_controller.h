@@ -1,4 +1,4 @@
-// The 8042 keyboard controller of the PC of -x: port 0x60 holds the last set-1 byte the
+// The 8042 keyboard controller of the PC (-x): port 0x60 holds the last set-1 byte the
 // keyboard delivered, port 0x64 its status. Bytes wait in a queue and enter the output
 // buffer one at a time, each only after the previous one was read from port 0x60, and
 // each raises IRQ1. Controller and keyboard commands are accepted and ignored (there is

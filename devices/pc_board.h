@@ -1,4 +1,4 @@
-// The devices of the PC of -x together, behind the two questions the CPU asks at block
+// The devices of the PC (-x) together, behind the two questions the CPU asks at block
 // boundaries ("is an interrupt pending, and which?", "when is the next timed event
 // due?") and its port accesses. Guest time comes from one GuestClock; the CPU reports
 // its instruction count to that clock before asking.

@@ -1,4 +1,4 @@
-// Port 0x61 of the PC of -x, the 8255's port B: bit 0 gates PIT channel 2, bit 1 feeds
+// Port 0x61 of the PC (-x), the 8255's port B: bit 0 gates PIT channel 2, bit 1 feeds
 // its output to the speaker (both kept for the speaker to come; the gate does not stop
 // channel 2 yet), bit 7 is the old keyboard acknowledge, accepted and without effect.
 // Reads give bits 0-1 as written, bit 4 the refresh toggle (it changes every 15.08 us,

@@ -1,4 +1,4 @@
-// DOS memory management of the PC of -x (INT 21h AH = 48h, 49h, 4Ah) over a chain of
+// DOS memory management of the PC (-x) (INT 21h AH = 48h, 49h, 4Ah) over a chain of
 // memory control blocks in the guest's memory, as DOS keeps them: each block is
 // preceded by a 16-byte MCB ('M', or 'Z' for the last; owner PSP, 0 when free; size in
 // paragraphs). Free neighbours are merged when the chain is searched; allocation takes

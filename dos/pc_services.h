@@ -1,4 +1,4 @@
-// The BIOS and DOS services of the PC of -x behind the vector table's stubs: when the
+// The BIOS and DOS services of the PC (-x) behind the vector table's stubs: when the
 // CPU meets 0F FF nn (see rom_area.h) it calls host_service with service nn and the
 // registers, then goes on with the stub's next instruction.
 //

@@ -39,11 +39,11 @@ constexpr std::size_t PAYLOAD_BYTES = 16 + 4 + 9 + 4 + (6 + 4 + 2 + 4) + 80;
 
 }  // namespace
 
-std::vector<std::uint8_t> extended_snapshot_block()
+std::vector<std::uint8_t> pc_snapshot_block()
 {
     std::vector<std::uint8_t> block(MAGIC, MAGIC + 4);
     Writer w{block};
-    w.bytes(EXTENDED_SNAPSHOT_VERSION, 2);
+    w.bytes(PC_SNAPSHOT_VERSION, 2);
     w.bytes(PAYLOAD_BYTES, 2);
     for (std::uint16_t high : register_high)
         w.bytes(high, 2);
@@ -67,12 +67,12 @@ std::vector<std::uint8_t> extended_snapshot_block()
     return block;
 }
 
-bool load_extended_snapshot_block(const std::uint8_t* bytes, std::size_t size)
+bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
 {
     if (size != HEADER_BYTES + PAYLOAD_BYTES || std::memcmp(bytes, MAGIC, 4) != 0)
         return false;
     Reader r{bytes + 4};
-    if (r.bytes(2) != EXTENDED_SNAPSHOT_VERSION || r.bytes(2) != PAYLOAD_BYTES)
+    if (r.bytes(2) != PC_SNAPSHOT_VERSION || r.bytes(2) != PAYLOAD_BYTES)
         return false;
     for (std::uint16_t& high : register_high)
         high = static_cast<std::uint16_t>(r.bytes(2));

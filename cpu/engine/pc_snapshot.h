@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <vector>
 
-constexpr std::uint16_t EXTENDED_SNAPSHOT_VERSION = 1;
+constexpr std::uint16_t PC_SNAPSHOT_VERSION = 1;
 
 // The block for the machine as it is now.
-std::vector<std::uint8_t> extended_snapshot_block();
+std::vector<std::uint8_t> pc_snapshot_block();
 
 // Takes a block in; false, having changed nothing, when it is not a block of a version
 // this program reads.
-bool load_extended_snapshot_block(const std::uint8_t* bytes, std::size_t size);
+bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size);

@@ -12,7 +12,7 @@
 #include "cpu/x86/flags.h"
 #include "cpu/x87/execute_x87.h"
 
-struct ExtendedState {
+struct PcCpuState {
     std::uint16_t FS = 0, GS = 0;
     // FLAGS bits 12-14 (IOPL and NT), writable in real mode, and EFLAGS bits 16-31 as
     // POPFD may set them (AC and ID; the others stay 0 in real mode).
@@ -20,7 +20,7 @@ struct ExtendedState {
     std::uint16_t eflags_high = 0;
 };
 
-inline ExtendedState ext{};
+inline PcCpuState ext{};
 
 // The machine's x87 unit, as FNINIT leaves it at power-on and at every -x start.
 inline FpuState x87_unit = fpu_power_on();
@@ -48,8 +48,8 @@ inline void set_segment(unsigned n, std::uint16_t value)
 inline Live machine_live_from(const CpuState& c)
 {
     Live s = live_from(c);
-    if (machine_kind == MachineKind::extended)
-        RealFlags::load(s, c);
+    if (machine_kind == MachineKind::pc)
+        PcFlags::load(s, c);
     refresh_segment_bases();
     return s;
 }
@@ -57,8 +57,8 @@ inline Live machine_live_from(const CpuState& c)
 inline void machine_store_live(const Live& s, CpuState& c)
 {
     store_registers(s, c);
-    if (machine_kind == MachineKind::extended)
-        RealFlags::store(s, c);
+    if (machine_kind == MachineKind::pc)
+        PcFlags::store(s, c);
     else
         store_flags(s, c);
 }

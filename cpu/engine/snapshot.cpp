@@ -35,8 +35,8 @@ void save_snapshot(const std::string& path)
             block[2 * n + 1] = static_cast<std::uint8_t>(value >> 8);
         }
         std::fwrite(block, 1, sizeof block, file);
-        if (machine_kind == MachineKind::extended) {
-            const std::vector<std::uint8_t> rest = extended_snapshot_block();
+        if (machine_kind == MachineKind::pc) {
+            const std::vector<std::uint8_t> rest = pc_snapshot_block();
             std::fwrite(rest.data(), 1, rest.size(), file);
         }
     });
@@ -55,8 +55,8 @@ void load_snapshot(const std::string& path)
     const std::size_t length = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     if (length != SNAPSHOT_FILE_SIZE) {
-        if (machine_kind != MachineKind::extended || length < SNAPSHOT_FILE_SIZE ||
-            !load_extended_snapshot_block(bytes.data() + SNAPSHOT_FILE_SIZE, length - SNAPSHOT_FILE_SIZE))
+        if (machine_kind != MachineKind::pc || length < SNAPSHOT_FILE_SIZE ||
+            !load_pc_snapshot_block(bytes.data() + SNAPSHOT_FILE_SIZE, length - SNAPSHOT_FILE_SIZE))
             return;
     }
 

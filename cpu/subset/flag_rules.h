@@ -76,7 +76,7 @@ inline void set_carry_and_overflow(Live& s, bool value)
 }
 
 // The subset's flag rules, as a policy the instruction templates take: the same
-// templates serve the -x machine with its own rules (real_flags.h).
+// templates serve the -x machine with its own rules (pc_flags.h).
 struct SubsetFlags {
     // The logic operations keep AF and store OF = 0 in the register file: they do not
     // set every lazy word alone.

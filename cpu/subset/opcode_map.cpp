@@ -319,8 +319,8 @@ constinit const std::array<Decoder, 256> decoders = decoders_in_opcode_order();
 
 BlockEnd decode_instruction(DecodeCursor& c, Op& op)
 {
-    if (machine_kind == MachineKind::extended)
-        return decode_real_instruction(c, op);
+    if (machine_kind == MachineKind::pc)
+        return decode_pc_instruction(c, op);
     op.ip = c.pos;
     op.opcode = c.next();
     const BlockEnd end = decoders[op.opcode](c, op);

@@ -22,17 +22,17 @@ struct DecimalInstruction {
         case x86::Bcd::daa:
         case x86::Bcd::das: {
             const DecimalAdjust a = Kind == x86::Bcd::daa
-                                        ? decimal_adjust_after_add(ax, RealFlags::carry(s), RealFlags::auxiliary(s))
-                                        : decimal_adjust_after_subtract(ax, RealFlags::carry(s), RealFlags::auxiliary(s));
+                                        ? decimal_adjust_after_add(ax, PcFlags::carry(s), PcFlags::auxiliary(s))
+                                        : decimal_adjust_after_subtract(ax, PcFlags::carry(s), PcFlags::auxiliary(s));
             set_word_register<reg::AX>(s, a.ax);
-            RealFlags::set<Byte>(s, static_cast<Byte>(a.ax), a.carry, false, a.auxiliary);
+            PcFlags::set<Byte>(s, static_cast<Byte>(a.ax), a.carry, false, a.auxiliary);
             break;
         }
         case x86::Bcd::aaa:
         case x86::Bcd::aas: {
-            const DecimalAdjust a = ascii_adjust(ax, RealFlags::auxiliary(s), Kind == x86::Bcd::aas);
+            const DecimalAdjust a = ascii_adjust(ax, PcFlags::auxiliary(s), Kind == x86::Bcd::aas);
             set_word_register<reg::AX>(s, a.ax);
-            set_real_flags_word(s, static_cast<Word>((a.carry ? CF_BIT : 0) | (a.auxiliary ? AF_BIT : 0)), CF_BIT | AF_BIT);
+            set_pc_flags_word(s, static_cast<Word>((a.carry ? CF_BIT : 0) | (a.auxiliary ? AF_BIT : 0)), CF_BIT | AF_BIT);
             break;
         }
         case x86::Bcd::aam:
@@ -44,7 +44,7 @@ struct DecimalInstruction {
             }
             const Word r = Kind == x86::Bcd::aam ? ascii_adjust_multiply(ax, op.imm) : ascii_adjust_divide(ax, op.imm);
             set_word_register<reg::AX>(s, r);
-            RealFlags::logic<Byte>(s, static_cast<Byte>(r));
+            PcFlags::logic<Byte>(s, static_cast<Byte>(r));
             break;
         }
         }
@@ -62,7 +62,7 @@ Handler decimal_handler_at(unsigned n, std::index_sequence<K...>)
 struct SetAlFromCarry {
     static void execute(const Op&, Live& s)
     {
-        set_byte_register<reg::AL>(s, RealFlags::carry(s) ? 0xFF : 0);
+        set_byte_register<reg::AL>(s, PcFlags::carry(s) ? 0xFF : 0);
     }
 };
 

@@ -44,7 +44,7 @@ struct Negate {
     {
         using T = typename Form::Value;
         const auto at = Form::locate(op, s);
-        Form::write(at, op, s, RealFlags::subtract<T>(s, 0, Form::read(at, op, s), 0));
+        Form::write(at, op, s, PcFlags::subtract<T>(s, 0, Form::read(at, op, s), 0));
     }
 };
 
@@ -52,7 +52,7 @@ struct Negate {
 template <OperandWidth T>
 void set_product_flags(Live& s, const Product<T>& p)
 {
-    RealFlags::set<T>(s, p.low, p.significant, p.significant);
+    PcFlags::set<T>(s, p.low, p.significant, p.significant);
 }
 
 template <class Form, bool Signed>
@@ -106,7 +106,7 @@ template <class F>
 using DivideSigned = DivideAccumulator<F, true>;
 
 template <class D, class S>
-using TestOf = Binary<RealAlu::Test, D, S>;
+using TestOf = Binary<PcAlu::Test, D, S>;
 
 // IMUL r, r/m and IMUL r, r/m, imm: the low half in the register; CF = OF as for the
 // one-operand form.
@@ -151,10 +151,10 @@ BlockEnd build_imul(const X86Instruction& insn, Op& op)
                      if constexpr (std::is_same_v<T, Byte>) {
                          return nullptr;
                      } else {
-                         return with_real_rm<T>(insn, op, [&]<class Rm>() {
-                             return with_real_reg<T>(insn.reg(), op, [&]<class R>() {
-                                 return immediate ? real_handler<MultiplyInto<R, Rm, true>, Rm>()
-                                                  : real_handler<MultiplyInto<R, Rm, false>, Rm>();
+                         return with_pc_rm<T>(insn, op, [&]<class Rm>() {
+                             return with_pc_reg<T>(insn.reg(), op, [&]<class R>() {
+                                 return immediate ? pc_handler<MultiplyInto<R, Rm, true>, Rm>()
+                                                  : pc_handler<MultiplyInto<R, Rm, false>, Rm>();
                              });
                          });
                      }

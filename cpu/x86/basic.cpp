@@ -17,19 +17,19 @@ Handler alu_handler(const X86Instruction& insn, Op& op)
 }
 
 template <class D, class S>
-using TestOf = Binary<RealAlu::Test, D, S>;
+using TestOf = Binary<PcAlu::Test, D, S>;
 
 template <class D, class S>
 using MoveOf = Move<D, S>;
 
 template <class F>
-using IncrementOf = Stepped<Step::increment, F, RealFlags>;
+using IncrementOf = Stepped<Step::increment, F, PcFlags>;
 template <class F>
-using DecrementOf = Stepped<Step::decrement, F, RealFlags>;
+using DecrementOf = Stepped<Step::decrement, F, PcFlags>;
 
 // A segment register of the -x machine as an operand form; op.imm holds its number.
 // Loading one keeps its base for the address forms.
-struct RealSegmentOperand {
+struct PcSegmentOperand {
     using Value = Word;
     struct Location {};
     static Location locate(const Op&, const Live&) { return {}; }
@@ -43,11 +43,11 @@ Handler segment_move_handler(const X86Instruction& insn, Op& op)
 {
     op.imm = insn.reg();
     if (insn.entry.operands[0] == x86::Operand::Sw)
-        return with_real_rm<Word>(insn, op, []<class Rm>() { return real_handler<Move<RealSegmentOperand, Rm>, Rm>(); });
+        return with_pc_rm<Word>(insn, op, []<class Rm>() { return pc_handler<Move<PcSegmentOperand, Rm>, Rm>(); });
     // MOV r/m,Sreg: a 32-bit register destination gets the selector zero-extended.
     if (!insn.memory_operand && insn.operand_size == 32)
-        return with_real_rm<Dword>(insn, op, []<class Rm>() { return real_handler<Move<Rm, RealSegmentOperand>, Rm>(); });
-    return with_real_rm<Word>(insn, op, []<class Rm>() { return real_handler<Move<Rm, RealSegmentOperand>, Rm>(); });
+        return with_pc_rm<Dword>(insn, op, []<class Rm>() { return pc_handler<Move<Rm, PcSegmentOperand>, Rm>(); });
+    return with_pc_rm<Word>(insn, op, []<class Rm>() { return pc_handler<Move<Rm, PcSegmentOperand>, Rm>(); });
 }
 
 template <class A, class B>
@@ -81,14 +81,14 @@ struct LoadOffset {
 BlockEnd build_alu(const X86Instruction& insn, Op& op)
 {
     switch (static_cast<x86::Alu>(insn.entry.sub)) {
-    case x86::Alu::add: return built(op, alu_handler<RealAlu::Add>(insn, op));
-    case x86::Alu::or_: return built(op, alu_handler<RealAlu::Or>(insn, op));
-    case x86::Alu::adc: return built(op, alu_handler<RealAlu::Adc>(insn, op));
-    case x86::Alu::sbb: return built(op, alu_handler<RealAlu::Sbb>(insn, op));
-    case x86::Alu::and_: return built(op, alu_handler<RealAlu::And>(insn, op));
-    case x86::Alu::sub: return built(op, alu_handler<RealAlu::Sub>(insn, op));
-    case x86::Alu::xor_: return built(op, alu_handler<RealAlu::Xor>(insn, op));
-    case x86::Alu::cmp: return built(op, alu_handler<RealAlu::Cmp>(insn, op));
+    case x86::Alu::add: return built(op, alu_handler<PcAlu::Add>(insn, op));
+    case x86::Alu::or_: return built(op, alu_handler<PcAlu::Or>(insn, op));
+    case x86::Alu::adc: return built(op, alu_handler<PcAlu::Adc>(insn, op));
+    case x86::Alu::sbb: return built(op, alu_handler<PcAlu::Sbb>(insn, op));
+    case x86::Alu::and_: return built(op, alu_handler<PcAlu::And>(insn, op));
+    case x86::Alu::sub: return built(op, alu_handler<PcAlu::Sub>(insn, op));
+    case x86::Alu::xor_: return built(op, alu_handler<PcAlu::Xor>(insn, op));
+    case x86::Alu::cmp: return built(op, alu_handler<PcAlu::Cmp>(insn, op));
     }
     return build_invalid(insn, op);
 }
@@ -114,15 +114,15 @@ BlockEnd build_mov(const X86Instruction& insn, Op& op)
 
 BlockEnd build_xchg(const X86Instruction& insn, Op& op)
 {
-    using namespace real_kind;
+    using namespace pc_kind;
     const x86::Operand d = insn.entry.operands[0];
     return built(op, with_width(insn.operand_size, [&]<class T>() -> Handler {
                      if (is_z(d))  // XCHG eAX, reg
                          return with_register<T, Field::rm>(insn.opcode & 7, []<class R>() {
                              return handler_of<Swap<R, FixedRegister<T, 0>>>;
                          });
-                     return with_real_rm<T>(insn, op, [&]<class Rm>() {
-                         return with_real_reg<T>(insn.reg(), op, []<class R>() { return real_handler<Swap<Rm, R>, Rm>(); });
+                     return with_pc_rm<T>(insn, op, [&]<class Rm>() {
+                         return with_pc_reg<T>(insn.reg(), op, []<class R>() { return pc_handler<Swap<Rm, R>, Rm>(); });
                      });
                  }));
 }
@@ -133,11 +133,11 @@ BlockEnd build_lea(const X86Instruction& insn, Op& op)
     return built(op, register_and_memory_handler<LoadOffset, false>(insn, op));
 }
 
-BlockEnd build_push(const X86Instruction& insn, Op& op) { return built(op, real_push_handler(insn, op)); }
+BlockEnd build_push(const X86Instruction& insn, Op& op) { return built(op, pc_push_handler(insn, op)); }
 
 BlockEnd build_pop(const X86Instruction& insn, Op& op)
 {
-    const Handler h = real_pop_handler(insn, op);
+    const Handler h = pc_pop_handler(insn, op);
     if (h == nullptr)
         return build_invalid(insn, op);
     op.fn = h;
@@ -145,8 +145,8 @@ BlockEnd build_pop(const X86Instruction& insn, Op& op)
     return BlockEnd::no;
 }
 
-BlockEnd build_pushf(const X86Instruction& insn, Op& op) { return built(op, real_pushf_handler(insn)); }
-BlockEnd build_popf(const X86Instruction& insn, Op& op) { return built(op, real_popf_handler(insn)); }
+BlockEnd build_pushf(const X86Instruction& insn, Op& op) { return built(op, pc_pushf_handler(insn)); }
+BlockEnd build_popf(const X86Instruction& insn, Op& op) { return built(op, pc_popf_handler(insn)); }
 
 BlockEnd build_nop(const X86Instruction&, Op& op)
 {

@@ -13,14 +13,14 @@ template <Cond C, class Form>
 struct SetIf {
     static void execute(const Op& op, Live& s)
     {
-        Form::write(Form::locate(op, s), op, s, Byte{condition_holds<C, RealFlags>(s)});
+        Form::write(Form::locate(op, s), op, s, Byte{condition_holds<C, PcFlags>(s)});
     }
 };
 
 template <class Form, std::size_t... C>
 Handler setcc_handler_at(unsigned n, std::index_sequence<C...>)
 {
-    constexpr Handler handlers[] = {real_handler<SetIf<static_cast<Cond>(C), Form>, Form>()...};
+    constexpr Handler handlers[] = {pc_handler<SetIf<static_cast<Cond>(C), Form>, Form>()...};
     return handlers[n];
 }
 
@@ -77,7 +77,7 @@ struct BitTest {
         }
         const T value = Rm::read(at, op, s);
         const T mask = static_cast<T>(T{1} << (offset & (bits - 1)));
-        RealFlags::set_carry(s, (value & mask) != 0);
+        PcFlags::set_carry(s, (value & mask) != 0);
         switch (Kind) {
         case x86::BitOp::bt: break;
         case x86::BitOp::bts: Rm::write(at, op, s, static_cast<T>(value | mask)); break;
@@ -111,7 +111,7 @@ struct ImmediateBitOffset {
 template <class Rm, class Offset, std::size_t... K>
 Handler bit_test_handler_at(unsigned n, std::index_sequence<K...>)
 {
-    constexpr Handler handlers[] = {real_handler<BitTest<static_cast<x86::BitOp>(K), Rm, Offset>, Rm>()...};
+    constexpr Handler handlers[] = {pc_handler<BitTest<static_cast<x86::BitOp>(K), Rm, Offset>, Rm>()...};
     return handlers[n];
 }
 
@@ -123,7 +123,7 @@ struct BitScan {
     {
         using T = typename R::Value;
         const T v = Rm::read(Rm::locate(op, s), op, s);
-        RealFlags::logic<T>(s, v);
+        PcFlags::logic<T>(s, v);
         if (v != 0)
             R::write({}, op, s, static_cast<T>(Forward ? std::countr_zero(v) : width_bits<T> - 1 - std::countl_zero(v)));
     }
@@ -146,7 +146,7 @@ struct SwapBytes {
 
 BlockEnd build_setcc(const X86Instruction& insn, Op& op)
 {
-    return built(op, with_real_rm<Byte>(insn, op, [&]<class Rm>() {
+    return built(op, with_pc_rm<Byte>(insn, op, [&]<class Rm>() {
                      return setcc_handler_at<Rm>(insn.entry.sub, std::make_index_sequence<16>{});
                  }));
 }
@@ -163,10 +163,10 @@ BlockEnd build_extend(const X86Instruction& insn, Op& op)
                              if constexpr (std::is_same_v<S, Dword>)
                                  return nullptr;
                              else
-                             return with_real_rm<S>(insn, op, [&]<class Rm>() {
-                                 return with_real_reg<T>(insn.reg(), op, [&]<class R>() {
-                                     return sign ? noted_real_handler<Extend<R, Rm, true>, Rm>()
-                                                 : noted_real_handler<Extend<R, Rm, false>, Rm>();
+                             return with_pc_rm<S>(insn, op, [&]<class Rm>() {
+                                 return with_pc_reg<T>(insn.reg(), op, [&]<class R>() {
+                                     return sign ? noted_pc_handler<Extend<R, Rm, true>, Rm>()
+                                                 : noted_pc_handler<Extend<R, Rm, false>, Rm>();
                                  });
                              });
                          });
@@ -179,11 +179,11 @@ BlockEnd build_bit_test(const X86Instruction& insn, Op& op)
     const bool immediate = insn.entry.operands[1] == x86::Operand::Ib;
     op.imm = insn.immediate.value;
     return built(op, with_width(insn.operand_size, [&]<class T>() {
-                     return with_real_rm<T>(insn, op, [&]<class Rm>() {
+                     return with_pc_rm<T>(insn, op, [&]<class Rm>() {
                          if (immediate)
                              return bit_test_handler_at<Rm, ImmediateBitOffset>(insn.entry.sub,
                                                                                  std::make_index_sequence<4>{});
-                         return with_real_reg<T>(insn.reg(), op, [&]<class R>() {
+                         return with_pc_reg<T>(insn.reg(), op, [&]<class R>() {
                              return bit_test_handler_at<Rm, RegisterBitOffset<R>>(insn.entry.sub,
                                                                                   std::make_index_sequence<4>{});
                          });
@@ -195,10 +195,10 @@ BlockEnd build_bit_scan(const X86Instruction& insn, Op& op)
 {
     const bool forward = static_cast<x86::Scan>(insn.entry.sub) == x86::Scan::bsf;
     return built(op, with_width(insn.operand_size, [&]<class T>() {
-                     return with_real_rm<T>(insn, op, [&]<class Rm>() {
-                         return with_real_reg<T>(insn.reg(), op, [&]<class R>() {
-                             return forward ? real_handler<BitScan<R, Rm, true>, Rm>()
-                                            : real_handler<BitScan<R, Rm, false>, Rm>();
+                     return with_pc_rm<T>(insn, op, [&]<class Rm>() {
+                         return with_pc_reg<T>(insn.reg(), op, [&]<class R>() {
+                             return forward ? pc_handler<BitScan<R, Rm, true>, Rm>()
+                                            : pc_handler<BitScan<R, Rm, false>, Rm>();
                          });
                      });
                  }));

@@ -14,7 +14,7 @@ std::uint32_t target_of(const X86Instruction& insn) { return insn.branch_target 
 template <std::size_t... C>
 constexpr Handler jcc_handler_at(unsigned n, std::index_sequence<C...>)
 {
-    constexpr Handler handlers[] = {&jump_if<static_cast<Cond>(C), RealFlags>...};
+    constexpr Handler handlers[] = {&jump_if<static_cast<Cond>(C), PcFlags>...};
     return handlers[n];
 }
 
@@ -25,7 +25,7 @@ template <OperandWidth T>
 ZEMBO_HANDLER void call_near(ZEMBO_OP_PARAMS)
 {
     Live s = ZEMBO_LIVE_PARAMS;
-    real_push<T>(s, op->next_ip);
+    pc_push<T>(s, op->next_ip);
     ZEMBO_MUSTTAIL return follow_link<false>(op, ZEMBO_LIVE_ARGS(s));
 }
 
@@ -37,7 +37,7 @@ struct IndirectNear {
         using T = typename Form::Value;
         const T target = Form::read(Form::locate(op, s), op, s);
         if constexpr (Call)
-            real_push<T>(s, op.next_ip);
+            pc_push<T>(s, op.next_ip);
         transfer_target = static_cast<Word>(target);
         return Flow::jump_to_target;
     }
@@ -65,8 +65,8 @@ struct FarTransfer {
             segment = static_cast<Word>(op.imm2);
         }
         if constexpr (Call) {
-            real_push<T>(s, cpu.CS);
-            real_push<T>(s, op.next_ip);
+            pc_push<T>(s, cpu.CS);
+            pc_push<T>(s, op.next_ip);
         }
         set_segment(1, segment);
         transfer_target = static_cast<Word>(offset);
@@ -78,9 +78,9 @@ template <OperandWidth T, bool Far>
 struct Return {
     static Flow execute(const Op& op, Live& s)
     {
-        const T offset = real_pop<T>(s);
+        const T offset = pc_pop<T>(s);
         if constexpr (Far)
-            set_segment(1, static_cast<Word>(real_pop<T>(s)));
+            set_segment(1, static_cast<Word>(pc_pop<T>(s)));
         step_stack_pointer(s, static_cast<std::int64_t>(op.imm));
         transfer_target = static_cast<Word>(offset);
         return Far ? Flow::leave_to_target : Flow::jump_to_target;
@@ -94,8 +94,8 @@ struct LoopTaken {
     {
         const Dword count = WideCount ? dword_register(s, reg::CX) : word_register<reg::CX>(s);
         switch (L) {
-        case x86::Loop::loopne: return count != 0 && !RealFlags::zero(s);
-        case x86::Loop::loope: return count != 0 && RealFlags::zero(s);
+        case x86::Loop::loopne: return count != 0 && !PcFlags::zero(s);
+        case x86::Loop::loope: return count != 0 && PcFlags::zero(s);
         case x86::Loop::loop: return count != 0;
         default: return count == 0;
         }
@@ -127,9 +127,9 @@ constexpr Handler loop_handler_at(unsigned n, bool wide, std::index_sequence<L..
 
 void enter_interrupt(Live& s, std::uint8_t vector, std::uint16_t return_ip)
 {
-    real_push<Word>(s, real_flags_word(s));
-    real_push<Word>(s, cpu.CS);
-    real_push<Word>(s, return_ip);
+    pc_push<Word>(s, pc_flags_word(s));
+    pc_push<Word>(s, cpu.CS);
+    pc_push<Word>(s, return_ip);
     cpu.IF = 0;
     cpu.TF = 0;
     const std::uint32_t entry = std::uint32_t{vector} * 4;
@@ -151,7 +151,7 @@ struct SoftwareInterrupt {
 struct InterruptOnOverflow {
     static Flow execute(const Op& op, Live& s)
     {
-        if (!RealFlags::overflow(s)) {
+        if (!PcFlags::overflow(s)) {
             transfer_target = op.next_ip;
             return Flow::jump_to_target;
         }
@@ -164,12 +164,12 @@ template <OperandWidth T>
 struct InterruptReturn {
     static Flow execute(const Op&, Live& s)
     {
-        transfer_target = static_cast<Word>(real_pop<T>(s));
-        set_segment(1, static_cast<Word>(real_pop<T>(s)));
-        const T flags = real_pop<T>(s);
+        transfer_target = static_cast<Word>(pc_pop<T>(s));
+        set_segment(1, static_cast<Word>(pc_pop<T>(s)));
+        const T flags = pc_pop<T>(s);
         if constexpr (std::is_same_v<T, Dword>)
             ext.eflags_high = static_cast<Word>((flags >> 16) & 0x0024);
-        set_real_flags_word(s, static_cast<Word>(flags));
+        set_pc_flags_word(s, static_cast<Word>(flags));
         return Flow::leave_to_target;
     }
 };
@@ -192,9 +192,9 @@ Handler far_transfer_handler(const X86Instruction& insn, Op& op)
         if constexpr (std::is_same_v<T, Byte>)
             return nullptr;
         else
-            return with_real_rm<T>(insn, op, []<class F>() -> Handler {
+            return with_pc_rm<T>(insn, op, []<class F>() -> Handler {
                 if constexpr (F::in_memory)
-                    return real_handler<FarTransfer<T, Call, true, F>, F>();
+                    return pc_handler<FarTransfer<T, Call, true, F>, F>();
                 else
                     return nullptr;
             });

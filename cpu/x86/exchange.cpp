@@ -17,7 +17,7 @@ struct ExchangeAdd {
         using T = typename Rm::Value;
         const auto at = Rm::locate(op, s);
         const T d = Rm::read(at, op, s);
-        const T sum = RealFlags::add<T>(s, d, R::read({}, op, s), 0);
+        const T sum = PcFlags::add<T>(s, d, R::read({}, op, s), 0);
         R::write({}, op, s, d);
         Rm::write(at, op, s, sum);
     }
@@ -34,7 +34,7 @@ struct CompareExchange {
         const auto at = Rm::locate(op, s);
         const T d = Rm::read(at, op, s);
         const T a = A::read({}, op, s);
-        RealFlags::subtract<T>(s, a, d, 0);
+        PcFlags::subtract<T>(s, a, d, 0);
         if (a == d)
             Rm::write(at, op, s, R::read({}, op, s));
         else
@@ -58,7 +58,7 @@ struct CompareExchange8 {
             set_dword_register(s, reg::AX, low);
             set_dword_register(s, reg::DX, high);
         }
-        set_real_flags_word(s, equal ? 0x40 : 0, 0x40);
+        set_pc_flags_word(s, equal ? 0x40 : 0, 0x40);
     }
 };
 
@@ -66,8 +66,8 @@ template <template <class, class> class Instr>
 Handler rm_reg_handler(const X86Instruction& insn, Op& op)
 {
     return with_width(insn.operand_size, [&]<class T>() {
-        return with_real_rm<T>(insn, op, [&]<class Rm>() {
-            return with_real_reg<T>(insn.reg(), op, []<class R>() { return real_handler<Instr<Rm, R>, Rm>(); });
+        return with_pc_rm<T>(insn, op, [&]<class Rm>() {
+            return with_pc_reg<T>(insn.reg(), op, []<class R>() { return pc_handler<Instr<Rm, R>, Rm>(); });
         });
     });
 }
@@ -83,9 +83,9 @@ BlockEnd build_cmpxchg(const X86Instruction& insn, Op& op)
 
 BlockEnd build_cmpxchg8b(const X86Instruction& insn, Op& op)
 {
-    return built(op, with_real_rm<Dword>(insn, op, []<class M>() -> Handler {
+    return built(op, with_pc_rm<Dword>(insn, op, []<class M>() -> Handler {
                      if constexpr (M::in_memory)
-                         return real_handler<CompareExchange8<M>, M>();
+                         return pc_handler<CompareExchange8<M>, M>();
                      else
                          return nullptr;
                  }));

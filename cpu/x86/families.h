@@ -5,7 +5,7 @@
 #include "cpu/engine/decoding.h"
 #include "cpu/x86/decoder.h"
 
-using RealBuilder = BlockEnd (*)(const x86::X86Instruction&, Op&);
+using PcBuilder = BlockEnd (*)(const x86::X86Instruction&, Op&);
 
 // An instruction the CPU rejects, or a family not built: the run stops on it.
 BlockEnd build_invalid(const x86::X86Instruction&, Op&);

@@ -12,16 +12,16 @@ struct FlagInstruction {
     static void execute(const Op&, Live& s)
     {
         switch (F) {
-        case x86::FlagOp::clc: RealFlags::set_carry(s, false); break;
-        case x86::FlagOp::stc: RealFlags::set_carry(s, true); break;
-        case x86::FlagOp::cmc: RealFlags::set_carry(s, !RealFlags::carry(s)); break;
+        case x86::FlagOp::clc: PcFlags::set_carry(s, false); break;
+        case x86::FlagOp::stc: PcFlags::set_carry(s, true); break;
+        case x86::FlagOp::cmc: PcFlags::set_carry(s, !PcFlags::carry(s)); break;
         case x86::FlagOp::cli: cpu.IF = 0; break;
         case x86::FlagOp::sti: cpu.IF = 1; break;
         case x86::FlagOp::cld: cpu.DF = 0; break;
         case x86::FlagOp::std: cpu.DF = 1; break;
-        case x86::FlagOp::sahf: set_real_flags_word(s, byte_register<reg::AH>(s), 0xD5); break;
+        case x86::FlagOp::sahf: set_pc_flags_word(s, byte_register<reg::AH>(s), 0xD5); break;
         case x86::FlagOp::lahf: {
-            set_byte_register<reg::AH>(s, static_cast<Byte>(real_flags_word(s)));
+            set_byte_register<reg::AH>(s, static_cast<Byte>(pc_flags_word(s)));
             break;
         }
         }

@@ -12,7 +12,7 @@
 
 #include "cpu/subset/flag_rules.h"
 
-namespace real_lazy {
+namespace pc_lazy {
 constexpr std::uint64_t EXPLICIT_AF = 4;
 constexpr unsigned PARITY_INVERT_BIT = 3;
 
@@ -27,9 +27,9 @@ inline std::uint64_t at_top(std::uint64_t v)
 {
     return v << top_shift<T>;
 }
-}  // namespace real_lazy
+}  // namespace pc_lazy
 
-struct RealFlags {
+struct PcFlags {
     static constexpr bool logic_sets_every_flag = true;  // CF = OF = 0, AF = 0, SF ZF PF
     template <OperandWidth T>
     static T add(Live& s, T d, T v, std::uint64_t carry_in)
@@ -38,7 +38,7 @@ struct RealFlags {
         const auto r = static_cast<T>(w);
         s.res = static_cast<std::uint64_t>(sign_extended(r));
         s.cf = w >> width_bits<T>;
-        s.cc = real_lazy::at_top<T>(d ^ v) | real_lazy::width_code<T>;
+        s.cc = pc_lazy::at_top<T>(d ^ v) | pc_lazy::width_code<T>;
         return r;
     }
 
@@ -49,7 +49,7 @@ struct RealFlags {
         const auto r = static_cast<T>(w);
         s.res = static_cast<std::uint64_t>(sign_extended(r));
         s.cf = (w >> width_bits<T>)&1;
-        s.cc = real_lazy::at_top<T>(d ^ v) | real_lazy::width_code<T>;
+        s.cc = pc_lazy::at_top<T>(d ^ v) | pc_lazy::width_code<T>;
         return r;
     }
 
@@ -61,7 +61,7 @@ struct RealFlags {
         const auto r = static_cast<T>(w);
         s.res = static_cast<std::uint64_t>(sign_extended(r));
         const std::uint64_t carry_out = (w >> width_bits<T>)&1;
-        s.cc = (real_lazy::at_top<T>(d ^ 1) ^ ((carry_out ^ s.cf) << 63)) | real_lazy::width_code<T>;
+        s.cc = (pc_lazy::at_top<T>(d ^ 1) ^ ((carry_out ^ s.cf) << 63)) | pc_lazy::width_code<T>;
         return r;
     }
 
@@ -71,7 +71,7 @@ struct RealFlags {
     {
         s.res = static_cast<std::uint64_t>(sign_extended(r));
         s.cf = 0;
-        s.cc = real_lazy::at_top<T>(r) | real_lazy::width_code<T>;
+        s.cc = pc_lazy::at_top<T>(r) | pc_lazy::width_code<T>;
     }
 
     // SF, ZF and PF from the result, CF, OF and AF as given: shifts, multiplies, BCD.
@@ -80,7 +80,7 @@ struct RealFlags {
     {
         s.res = static_cast<std::uint64_t>(sign_extended(r));
         s.cf = carry ? 1 : 0;
-        s.cc = ((std::uint64_t{overflow} ^ s.cf ^ (s.res >> 63)) << 63) | (auxiliary ? real_lazy::EXPLICIT_AF : 0);
+        s.cc = ((std::uint64_t{overflow} ^ s.cf ^ (s.res >> 63)) << 63) | (auxiliary ? pc_lazy::EXPLICIT_AF : 0);
     }
 
     // CF and OF alone, the others kept (rotates): OF lives in cc bit 63 beside CF and SF.
@@ -103,13 +103,13 @@ struct RealFlags {
     static bool overflow(const Live& s) { return ((s.cf ^ (s.res >> 63) ^ (s.cc >> 63)) & 1) != 0; }
     static bool parity(const Live& s)
     {
-        return (parity_table[s.res & 0xFF] ^ ((s.cc >> real_lazy::PARITY_INVERT_BIT) & 1)) != 0;
+        return (parity_table[s.res & 0xFF] ^ ((s.cc >> pc_lazy::PARITY_INVERT_BIT) & 1)) != 0;
     }
     static bool auxiliary(const Live& s)
     {
         const unsigned code = s.cc & 3;
         if (code == 0)
-            return (s.cc & real_lazy::EXPLICIT_AF) != 0;
+            return (s.cc & pc_lazy::EXPLICIT_AF) != 0;
         const unsigned shift = 64 - 8 * (code == 3 ? 4 : code);
         return (((s.cc >> shift) ^ s.res) >> 4 & 1) != 0;
     }
@@ -119,8 +119,8 @@ struct RealFlags {
     {
         s.res = (std::uint64_t{c.SF != 0} << 63) | (c.ZF != 0 ? 0 : 0x100);
         s.cf = c.CF != 0 ? 1 : 0;
-        s.cc = ((std::uint64_t{c.OF != 0} ^ s.cf ^ (s.res >> 63)) << 63) | (c.AF != 0 ? real_lazy::EXPLICIT_AF : 0) |
-               (std::uint64_t{c.PF == 0} << real_lazy::PARITY_INVERT_BIT);
+        s.cc = ((std::uint64_t{c.OF != 0} ^ s.cf ^ (s.res >> 63)) << 63) | (c.AF != 0 ? pc_lazy::EXPLICIT_AF : 0) |
+               (std::uint64_t{c.PF == 0} << pc_lazy::PARITY_INVERT_BIT);
     }
     static void store(const Live& s, CpuState& c)
     {

@@ -8,9 +8,9 @@
 #include "cpu/x86/flags.h"
 #include "cpu/x86/operands.h"
 
-using RealAlu = AluOperations<RealFlags>;
+using PcAlu = AluOperations<PcFlags>;
 
-namespace real_kind {
+namespace pc_kind {
 using x86::Operand;
 constexpr bool is_e(Operand o) { return o == Operand::Eb || o == Operand::Ew || o == Operand::Ev; }
 constexpr bool is_g(Operand o) { return o == Operand::Gb || o == Operand::Gw || o == Operand::Gv; }
@@ -18,7 +18,7 @@ constexpr bool is_i(Operand o) { return o == Operand::Ib || o == Operand::Ibs ||
 constexpr bool is_accumulator(Operand o) { return o == Operand::AL || o == Operand::eAX; }
 constexpr bool is_z(Operand o) { return o == Operand::Zb || o == Operand::Zv; }
 constexpr bool is_o(Operand o) { return o == Operand::Ob || o == Operand::Ov; }
-}  // namespace real_kind
+}  // namespace pc_kind
 
 // The immediate in the operand width: Ibs is sign-extended, the others as stored.
 template <OperandWidth T>
@@ -49,11 +49,11 @@ inline Handler with_direct_offset(const x86::X86Instruction& insn, Op& op, Then 
 template <OperandWidth T, class Then>
 inline Handler with_operand(x86::Operand kind, const x86::X86Instruction& insn, Op& op, Then then)
 {
-    using namespace real_kind;
+    using namespace pc_kind;
     if (is_e(kind))
-        return with_real_rm<T>(insn, op, then);
+        return with_pc_rm<T>(insn, op, then);
     if (is_g(kind))
-        return with_real_reg<T>(insn.reg(), op, then);
+        return with_pc_reg<T>(insn.reg(), op, then);
     if (is_accumulator(kind))
         return then.template operator()<FixedRegister<T, 0>>();
     if (is_z(kind))
@@ -68,24 +68,24 @@ inline Handler with_operand(x86::Operand kind, const x86::X86Instruction& insn, 
 template <OperandWidth T, template <class, class> class Instr>
 inline Handler two_operand_handler(const x86::X86Instruction& insn, Op& op)
 {
-    using namespace real_kind;
+    using namespace pc_kind;
     const x86::Operand d = insn.entry.operands[0], s = insn.entry.operands[1];
     if (is_i(s)) {
         op.imm = immediate_as<T>(insn);
-        return with_operand<T>(d, insn, op, []<class D>() { return noted_real_handler<Instr<D, ImmediateOperand<T>>, D>(); });
+        return with_operand<T>(d, insn, op, []<class D>() { return noted_pc_handler<Instr<D, ImmediateOperand<T>>, D>(); });
     }
     if (is_e(d) && is_g(s))
-        return with_real_rm<T>(insn, op, [&]<class Rm>() {
-            return with_real_reg<T>(insn.reg(), op, []<class R>() { return noted_real_handler<Instr<Rm, R>, Rm>(); });
+        return with_pc_rm<T>(insn, op, [&]<class Rm>() {
+            return with_pc_reg<T>(insn.reg(), op, []<class R>() { return noted_pc_handler<Instr<Rm, R>, Rm>(); });
         });
     if (is_g(d) && is_e(s))
-        return with_real_rm<T>(insn, op, [&]<class Rm>() {
-            return with_real_reg<T>(insn.reg(), op, []<class R>() { return noted_real_handler<Instr<R, Rm>, Rm>(); });
+        return with_pc_rm<T>(insn, op, [&]<class Rm>() {
+            return with_pc_reg<T>(insn.reg(), op, []<class R>() { return noted_pc_handler<Instr<R, Rm>, Rm>(); });
         });
     if (is_o(d) && is_accumulator(s))
-        return with_direct_offset<T>(insn, op, []<class M>() { return noted_real_handler<Instr<M, FixedRegister<T, 0>>, M>(); });
+        return with_direct_offset<T>(insn, op, []<class M>() { return noted_pc_handler<Instr<M, FixedRegister<T, 0>>, M>(); });
     if (is_accumulator(d) && is_o(s))
-        return with_direct_offset<T>(insn, op, []<class M>() { return noted_real_handler<Instr<FixedRegister<T, 0>, M>, M>(); });
+        return with_direct_offset<T>(insn, op, []<class M>() { return noted_pc_handler<Instr<FixedRegister<T, 0>, M>, M>(); });
     return nullptr;
 }
 
@@ -99,7 +99,7 @@ inline Handler two_operand_handler_sized(const x86::X86Instruction& insn, Op& op
 template <OperandWidth T, template <class> class Instr>
 inline Handler one_operand_handler(const x86::X86Instruction& insn, Op& op)
 {
-    return with_operand<T>(insn.entry.operands[0], insn, op, []<class F>() { return noted_real_handler<Instr<F>, F>(); });
+    return with_operand<T>(insn.entry.operands[0], insn, op, []<class F>() { return noted_pc_handler<Instr<F>, F>(); });
 }
 
 // A register destination and a source that must be memory (LEA, LDS and kin, BOUND):
@@ -111,13 +111,13 @@ inline Handler register_and_memory_handler(const x86::X86Instruction& insn, Op& 
         if constexpr (std::is_same_v<T, Byte>) {
             return nullptr;
         } else {
-            return with_real_rm<T>(insn, op, [&]<class Rm>() -> Handler {
+            return with_pc_rm<T>(insn, op, [&]<class Rm>() -> Handler {
                 if constexpr (!Rm::in_memory)
                     return nullptr;
                 else
-                    return with_real_reg<T>(insn.reg(), op, []<class R>() {
+                    return with_pc_reg<T>(insn.reg(), op, []<class R>() {
                         if constexpr (ChecksOffset)
-                            return real_handler<Instr<R, Rm>, Rm>();
+                            return pc_handler<Instr<R, Rm>, Rm>();
                         else
                             return handler_for<Instr<R, Rm>>();
                     });

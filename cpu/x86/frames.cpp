@@ -30,7 +30,7 @@ struct PushAll {
     {
         const T start = general_register<T>(s, reg::SP);
         for (unsigned n = 0; n < 8; ++n)
-            real_push<T>(s, n == reg::SP ? start : general_register<T>(s, n));
+            pc_push<T>(s, n == reg::SP ? start : general_register<T>(s, n));
     }
 };
 
@@ -40,7 +40,7 @@ struct PopAll {
     static void execute(const Op&, Live& s)
     {
         for (unsigned n = 8; n-- > 0;) {
-            const T value = real_pop<T>(s);
+            const T value = pc_pop<T>(s);
             if (n != reg::SP)
                 set_general_register<T>(s, n, value);
         }
@@ -56,15 +56,15 @@ struct Enter {
     static void execute(const Op& op, Live& s)
     {
         const unsigned level = op.imm2 & 31;
-        real_push<T>(s, general_register<T>(s, reg::BP));
+        pc_push<T>(s, general_register<T>(s, reg::BP));
         const T frame = general_register<T>(s, reg::SP);
         if (level > 0) {
             Word outer = word_register<reg::BP>(s);
             for (unsigned i = 1; i < level; ++i) {
                 outer = static_cast<Word>(outer - sizeof(T));
-                real_push<T>(s, load_guest<T>(wrap_address(segment_base[2] + outer)));
+                pc_push<T>(s, load_guest<T>(wrap_address(segment_base[2] + outer)));
             }
-            real_push<T>(s, frame);
+            pc_push<T>(s, frame);
         }
         set_word_register<reg::BP>(s, static_cast<Word>(frame));
         step_stack_pointer(s, -static_cast<std::int64_t>(op.imm));
@@ -77,7 +77,7 @@ struct Leave {
     static void execute(const Op&, Live& s)
     {
         set_word_register<reg::SP>(s, word_register<reg::BP>(s));
-        set_general_register<T>(s, reg::BP, real_pop<T>(s));
+        set_general_register<T>(s, reg::BP, pc_pop<T>(s));
     }
 };
 

@@ -53,7 +53,7 @@ struct HostService {
     static Flow execute(const Op& op, Live& s)
     {
         const auto service = static_cast<std::uint8_t>(op.imm);
-        if (real_services == nullptr) {
+        if (pc_services == nullptr) {
             service_not_provided(service, byte_register<reg::AH>(s));
             return Flow::stop_here;
         }
@@ -63,7 +63,7 @@ struct HostService {
         r.cf = (flags & 1) != 0;
         r.zf = (flags & 0x40) != 0;
         const std::uint16_t function = r.ax;
-        const ServiceOutcome outcome = host_service(*real_services, service, r);
+        const ServiceOutcome outcome = host_service(*pc_services, service, r);
         // From the first mode 0x13 on, the VGA window's stores reach the screen, as
         // without -x.
         if (service == 0x10 && function == 0x0013 && outcome == ServiceOutcome::done)

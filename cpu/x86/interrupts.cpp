@@ -16,14 +16,14 @@ void take_interrupt(std::uint8_t vector)
 
 bool attend_to_interrupts()
 {
-    if (real_board == nullptr)
+    if (pc_board == nullptr)
         return false;
-    const std::optional<std::uint8_t> pending = real_board->pending_interrupt();
+    const std::optional<std::uint8_t> pending = pc_board->pending_interrupt();
     if (!pending)
         return false;
     if (cpu.IF == 0)
         return true;
-    real_board->acknowledge_interrupt();
+    pc_board->acknowledge_interrupt();
     take_interrupt(*pending);
     return false;
 }

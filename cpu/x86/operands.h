@@ -87,26 +87,26 @@ struct CheckedOffset {
 // An instruction whose r/m operand has the form Rm, checked when Rm's offset may pass
 // the segment's end.
 template <class Instruction, class Rm>
-using RealInstruction = std::conditional_t<form_may_stop<Rm>(), CheckedOffset<Instruction, Rm>, Instruction>;
+using PcInstruction = std::conditional_t<form_may_stop<Rm>(), CheckedOffset<Instruction, Rm>, Instruction>;
 
 template <class Instruction, class Rm>
-constexpr Handler real_handler()
+constexpr Handler pc_handler()
 {
-    return handler_of<RealInstruction<Instruction, Rm>>;
+    return handler_of<PcInstruction<Instruction, Rm>>;
 }
 
 // The same, with what the instruction does with the flags noted for the block's decoder
 // (flag_liveness.h).
 template <class Instruction, class Rm>
-Handler noted_real_handler()
+Handler noted_pc_handler()
 {
-    return handler_for<RealInstruction<Instruction, Rm>>();
+    return handler_for<PcInstruction<Instruction, Rm>>();
 }
 
 // The ModRM r/m operand of a decoded instruction as an operand form; the operation gets
 // the address form's fields.
 template <OperandWidth T, class Then>
-inline Handler with_real_rm(const x86::X86Instruction& insn, Op& op, Then then)
+inline Handler with_pc_rm(const x86::X86Instruction& insn, Op& op, Then then)
 {
     if (!insn.memory_operand)
         return with_register<T, Field::rm>(insn.rm(), then);
@@ -136,7 +136,7 @@ inline Handler with_real_rm(const x86::X86Instruction& insn, Op& op, Then then)
 
 // The ModRM reg register, compiled in like the r/m register.
 template <OperandWidth T, class Then>
-inline Handler with_real_reg(unsigned field, Op&, Then then)
+inline Handler with_pc_reg(unsigned field, Op&, Then then)
 {
     return with_register<T, Field::reg>(field, then);
 }

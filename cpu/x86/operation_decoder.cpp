@@ -16,10 +16,10 @@ using x86::X86Instruction;
 
 struct FamilyEntry {
     Family family;
-    RealBuilder build;
+    PcBuilder build;
 };
 
-constexpr FamilyEntry family(Family f, RealBuilder b) { return {f, b}; }
+constexpr FamilyEntry family(Family f, PcBuilder b) { return {f, b}; }
 
 // clang-format off
 constexpr FamilyEntry family_builders[] = {
@@ -80,7 +80,7 @@ BlockEnd build_invalid(const X86Instruction&, Op& op)
 
 void offset_beyond_segment() { stop_emulation("Adresse au-dela de 64 Ko dans le segment\n"); }
 
-BlockEnd decode_real_instruction(DecodeCursor& c, Op& op)
+BlockEnd decode_pc_instruction(DecodeCursor& c, Op& op)
 {
     op.ip = c.pos;
     const std::uint16_t cs = c.cs, start = c.pos;

@@ -9,18 +9,18 @@
 #include "dos/pc_services.h"
 #include "devices/ports.h"
 
-inline PcBoard* real_board = nullptr;
-inline PcServices* real_services = nullptr;
+inline PcBoard* pc_board = nullptr;
+inline PcServices* pc_services = nullptr;
 
-inline std::uint8_t real_io_read(std::uint16_t port)
+inline std::uint8_t pc_io_read(std::uint16_t port)
 {
-    return real_board != nullptr ? real_board->io_read(port) : io_read_byte(port);
+    return pc_board != nullptr ? pc_board->io_read(port) : io_read_byte(port);
 }
 
-inline void real_io_write(std::uint16_t port, std::uint8_t value)
+inline void pc_io_write(std::uint16_t port, std::uint8_t value)
 {
-    if (real_board != nullptr)
-        real_board->io_write(port, value);
+    if (pc_board != nullptr)
+        pc_board->io_write(port, value);
     else
         io_write_byte(port, value);
 }
@@ -30,6 +30,6 @@ inline void real_io_write(std::uint16_t port, std::uint8_t value)
 // loop looks at the devices again.
 inline bool port_moves_events(std::uint16_t port)
 {
-    return real_board != nullptr &&
+    return pc_board != nullptr &&
            (port == 0x20 || port == 0x21 || (port >= 0x40 && port <= 0x43) || port == 0x60 || port == 0x64);
 }

@@ -36,9 +36,9 @@ template <OperandWidth T>
 void set_shift_flags(Live& s, const ShiftOutcome<T>& o, bool rotate)
 {
     if (rotate)
-        RealFlags::set_carry_overflow(s, o.carry, o.overflow);
+        PcFlags::set_carry_overflow(s, o.carry, o.overflow);
     else
-        RealFlags::set<T>(s, o.result, o.carry, o.overflow);
+        PcFlags::set<T>(s, o.result, o.carry, o.overflow);
 }
 
 template <x86::Shift Kind, class Form, class Count>
@@ -50,7 +50,7 @@ struct ShiftInstruction {
         if (count == 0)
             return;
         const auto at = Form::locate(op, s);
-        const ShiftOutcome<T> o = shift_rule<Kind, T>(Form::read(at, op, s), count, RealFlags::carry(s));
+        const ShiftOutcome<T> o = shift_rule<Kind, T>(Form::read(at, op, s), count, PcFlags::carry(s));
         if (!o.happened)  // RCL and RCR by a multiple of 9 or 17
             return;
         Form::write(at, op, s, o.result);
@@ -61,7 +61,7 @@ struct ShiftInstruction {
 template <class Form, class Count, std::size_t... K>
 Handler shift_handler_at(unsigned kind, std::index_sequence<K...>)
 {
-    constexpr Handler handlers[] = {real_handler<ShiftInstruction<static_cast<x86::Shift>(K), Form, Count>, Form>()...};
+    constexpr Handler handlers[] = {pc_handler<ShiftInstruction<static_cast<x86::Shift>(K), Form, Count>, Form>()...};
     return handlers[kind];
 }
 
@@ -86,7 +86,7 @@ BlockEnd build_shift(const X86Instruction& insn, Op& op)
 {
     op.imm = insn.immediate.value;
     op.fn = with_width(insn.operand_size, [&]<class T>() {
-        return with_real_rm<T>(insn, op, [&]<class Rm>() {
+        return with_pc_rm<T>(insn, op, [&]<class Rm>() {
             return with_count(insn.entry.operands[1], [&]<class Count>() {
                 return shift_handler_at<Rm, Count>(insn.entry.sub, std::make_index_sequence<8>{});
             });
@@ -103,11 +103,11 @@ BlockEnd build_double_shift(const X86Instruction& insn, Op& op)
         if constexpr (std::is_same_v<T, Byte>) {
             return nullptr;
         } else {
-            return with_real_rm<T>(insn, op, [&]<class Rm>() {
-                return with_real_reg<T>(insn.reg(), op, [&]<class R>() {
+            return with_pc_rm<T>(insn, op, [&]<class Rm>() {
+                return with_pc_reg<T>(insn.reg(), op, [&]<class R>() {
                     return with_count(insn.entry.operands[2], [&]<class Count>() {
-                        return left ? real_handler<DoubleShift<true, Rm, R, Count>, Rm>()
-                                    : real_handler<DoubleShift<false, Rm, R, Count>, Rm>();
+                        return left ? pc_handler<DoubleShift<true, Rm, R, Count>, Rm>()
+                                    : pc_handler<DoubleShift<false, Rm, R, Count>, Rm>();
                     });
                 });
             });

@@ -11,7 +11,7 @@ struct Push {
     static void execute(const Op& op, Live& s)
     {
         using T = typename Form::Value;
-        real_push<T>(s, Form::read(Form::locate(op, s), op, s));
+        pc_push<T>(s, Form::read(Form::locate(op, s), op, s));
     }
 };
 
@@ -21,7 +21,7 @@ struct PushStackPointer {
     static void execute(const Op&, Live& s)
     {
         const T value = std::is_same_v<T, Dword> ? dword_register(s, reg::SP) : word_register<reg::SP>(s);
-        real_push<T>(s, value);
+        pc_push<T>(s, value);
     }
 };
 
@@ -31,19 +31,19 @@ struct Pop {
     static void execute(const Op& op, Live& s)
     {
         using T = typename Form::Value;
-        const T value = real_pop<T>(s);
+        const T value = pc_pop<T>(s);
         Form::write(Form::locate(op, s), op, s, value);
     }
 };
 
 template <OperandWidth T>
 struct PushSegment {
-    static void execute(const Op& op, Live& s) { real_push<T>(s, *segment_register_at[op.imm]); }
+    static void execute(const Op& op, Live& s) { pc_push<T>(s, *segment_register_at[op.imm]); }
 };
 
 template <OperandWidth T>
 struct PopSegment {
-    static void execute(const Op& op, Live& s) { set_segment(op.imm, static_cast<Word>(real_pop<T>(s))); }
+    static void execute(const Op& op, Live& s) { set_segment(op.imm, static_cast<Word>(pc_pop<T>(s))); }
 };
 
 template <OperandWidth T>
@@ -51,9 +51,9 @@ struct PushFlags {
     static void execute(const Op&, Live& s)
     {
         if constexpr (std::is_same_v<T, Dword>)
-            real_push<Dword>(s, real_flags_word(s) | (static_cast<Dword>(ext.eflags_high & 0x0024) << 16));
+            pc_push<Dword>(s, pc_flags_word(s) | (static_cast<Dword>(ext.eflags_high & 0x0024) << 16));
         else
-            real_push<Word>(s, real_flags_word(s));
+            pc_push<Word>(s, pc_flags_word(s));
     }
 };
 
@@ -62,10 +62,10 @@ template <OperandWidth T>
 struct PopFlags {
     static void execute(const Op&, Live& s)
     {
-        const T value = real_pop<T>(s);
+        const T value = pc_pop<T>(s);
         if constexpr (std::is_same_v<T, Dword>)
             ext.eflags_high = static_cast<Word>((value >> 16) & 0x0024);
-        set_real_flags_word(s, static_cast<Word>(value));
+        set_pc_flags_word(s, static_cast<Word>(value));
     }
 };
 
@@ -80,7 +80,7 @@ unsigned segment_number(x86::Operand o)
 
 }  // namespace
 
-Handler real_push_handler(const X86Instruction& insn, Op& op)
+Handler pc_push_handler(const X86Instruction& insn, Op& op)
 {
     const x86::Operand o = first(insn);
     return with_width(insn.operand_size == 8 ? 16 : insn.operand_size, [&]<class T>() -> Handler {
@@ -91,20 +91,20 @@ Handler real_push_handler(const X86Instruction& insn, Op& op)
                 op.imm = segment_number(o);
                 return handler_of<PushSegment<T>>;
             }
-            if (real_kind::is_i(o)) {
+            if (pc_kind::is_i(o)) {
                 op.imm = insn.entry.operands[0] == x86::Operand::Ibs || insn.immediate.size == 1
                              ? static_cast<T>(static_cast<std::int32_t>(static_cast<std::int8_t>(insn.immediate.value)))
                              : static_cast<T>(insn.immediate.value);
                 return handler_of<Push<ImmediateOperand<T>>>;
             }
-            if (real_kind::is_z(o) && (insn.opcode & 7) == reg::SP)
+            if (pc_kind::is_z(o) && (insn.opcode & 7) == reg::SP)
                 return handler_of<PushStackPointer<T>>;
             return one_operand_handler<T, Push>(insn, op);
         }
     });
 }
 
-Handler real_pop_handler(const X86Instruction& insn, Op& op)
+Handler pc_pop_handler(const X86Instruction& insn, Op& op)
 {
     const x86::Operand o = first(insn);
     return with_width(insn.operand_size == 8 ? 16 : insn.operand_size, [&]<class T>() -> Handler {
@@ -120,12 +120,12 @@ Handler real_pop_handler(const X86Instruction& insn, Op& op)
     });
 }
 
-Handler real_pushf_handler(const X86Instruction& insn)
+Handler pc_pushf_handler(const X86Instruction& insn)
 {
     return insn.operand_size == 32 ? handler_of<PushFlags<Dword>> : handler_of<PushFlags<Word>>;
 }
 
-Handler real_popf_handler(const X86Instruction& insn)
+Handler pc_popf_handler(const X86Instruction& insn)
 {
     return insn.operand_size == 32 ? handler_of<PopFlags<Dword>> : handler_of<PopFlags<Word>>;
 }

@@ -19,25 +19,25 @@ std::unique_ptr<PcServices> services;
 
 }  // namespace
 
-void prepare_extended_machine()
+void prepare_pc_machine()
 {
-    const DosArena arena = prepare_dos_memory(guest_memory, EXTENDED_PSP_SEGMENT);
+    const DosArena arena = prepare_dos_memory(guest_memory, PC_PSP_SEGMENT);
     // The BIOS's clock starts at the host's time of day, except under instruction time,
     // where a run must not depend on when it is made.
     if (!guest_clock().counts_instructions())
         bda_set_tick_count(guest_memory, local_time_of_day_ticks());
     board = std::make_unique<PcBoard>(guest_clock());
     services = std::make_unique<PcServices>(PcServices{*board, guest_memory, arena});
-    real_board = board.get();
-    real_services = services.get();
+    pc_board = board.get();
+    pc_services = services.get();
 }
 
-void reset_extended_registers()
+void reset_pc_registers()
 {
     cpu_reset();
-    const std::uint16_t psp = EXTENDED_PSP_SEGMENT;
+    const std::uint16_t psp = PC_PSP_SEGMENT;
     cpu.CS = cpu.DS = cpu.ES = cpu.SS = psp;
-    ext = ExtendedState{};
+    ext = PcCpuState{};
     x87_unit = fpu_power_on();
     cpu_halted = false;
     for (std::uint16_t& high : register_high)

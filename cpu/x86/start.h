@@ -6,16 +6,16 @@
 
 // Where DOS, with little else resident, puts the program segment prefix; the program
 // loads at PSP:0100.
-constexpr std::uint16_t EXTENDED_PSP_SEGMENT = 0x0190;
+constexpr std::uint16_t PC_PSP_SEGMENT = 0x0190;
 
 // A .COM program fills its segment below the PSP's 256 bytes and the stack's word.
-constexpr std::int32_t LARGEST_EXTENDED_PROGRAM_SIZE = 0xFF00;
+constexpr std::int32_t LARGEST_PC_PROGRAM_SIZE = 0xFF00;
 
 // The vector table, the ROM area, the BIOS data area and the PSP around the loaded
 // program, and the PC's devices and services made ready.
-void prepare_extended_machine();
+void prepare_pc_machine();
 
 // AX = BX = 0, CX = 0x00FF, DX = CS, SI = 0x0100, DI = SP = 0xFFFE with a zero word on
 // the stack (a RET goes to PSP:0000, INT 20h), BP = 0x091C, IF = 1, segments = the PSP;
 // the x87 as FNINIT leaves it, the CPU not halted.
-void reset_extended_registers();
+void reset_pc_registers();

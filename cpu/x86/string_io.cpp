@@ -53,7 +53,7 @@ inline T port_in(const Op& op, std::uint16_t port)
     clock_to_instruction(op);
     T v = 0;
     for (unsigned k = 0; k < sizeof(T); ++k)
-        v |= static_cast<T>(T{real_io_read(static_cast<std::uint16_t>(port + k))} << (8 * k));
+        v |= static_cast<T>(T{pc_io_read(static_cast<std::uint16_t>(port + k))} << (8 * k));
     return v;
 }
 
@@ -62,7 +62,7 @@ inline void port_out(const Op& op, std::uint16_t port, T v)
 {
     clock_to_instruction(op);
     for (unsigned k = 0; k < sizeof(T); ++k)
-        real_io_write(static_cast<std::uint16_t>(port + k), static_cast<std::uint8_t>(v >> (8 * k)));
+        pc_io_write(static_cast<std::uint16_t>(port + k), static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
 __attribute__((preserve_most)) void count_more_iterations(std::uint8_t opcode, std::uint64_t extra)
@@ -103,10 +103,10 @@ struct StringInstruction {
         case StringOp::stos: store_guest<T>(destination, accumulator<T>(s)); uses_di = true; break;
         case StringOp::lods: set_accumulator<T>(s, load_guest<T>(source)); uses_si = true; break;
         case StringOp::cmps:
-            RealAlu::Cmp::apply<T>(s, load_guest<T>(source), load_guest<T>(destination));
+            PcAlu::Cmp::apply<T>(s, load_guest<T>(source), load_guest<T>(destination));
             uses_si = uses_di = true;
             break;
-        case StringOp::scas: RealAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); uses_di = true; break;
+        case StringOp::scas: PcAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); uses_di = true; break;
         case StringOp::ins: store_guest<T>(destination, port_in<T>(op, word_register<reg::DX>(s))); uses_di = true; break;
         case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_guest<T>(source)); uses_si = true; break;
         }
@@ -145,10 +145,10 @@ struct StringInstruction {
                 count = (count - 1) & mask;
                 Index::set(s, reg::CX, count);
                 if constexpr (R == Repeat::while_equal)
-                    if (!RealFlags::zero(s))
+                    if (!PcFlags::zero(s))
                         break;
                 if constexpr (R == Repeat::while_unequal)
-                    if (RealFlags::zero(s))
+                    if (PcFlags::zero(s))
                         break;
             }
             if (iterations > 1)

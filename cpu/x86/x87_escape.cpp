@@ -44,9 +44,9 @@ BlockEnd build_x87(const X86Instruction& insn, Op& op)
         op.fn = handler_of<Escape<void>>;
         return BlockEnd::no;
     }
-    op.fn = with_real_rm<Byte>(insn, op, []<class Form>() -> Handler {
+    op.fn = with_pc_rm<Byte>(insn, op, []<class Form>() -> Handler {
         if constexpr (Form::in_memory)
-            return real_handler<Escape<Form>, Form>();
+            return pc_handler<Escape<Form>, Form>();
         else
             return nullptr;
     });

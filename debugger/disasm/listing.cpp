@@ -42,7 +42,7 @@ std::string listing_line(std::uint16_t segment, const DecodedInstruction& instru
 
 ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current)
 {
-    if (machine_kind == MachineKind::extended) {
+    if (machine_kind == MachineKind::pc) {
         const x86::X86Instruction instruction = decode_x86_at(segment, offset);
         return {listing_line(segment, offset, instruction.bytes.data(), instruction.length,
                              x86_instruction_text(instruction), current),

@@ -30,7 +30,7 @@ struct Listing {
 };
 
 // Ten lines from segment:offset, the first one current; offsets wrap within the segment.
-// With the extended machine the lines decode the Pentium's instruction set.
+// With the PC the lines decode the Pentium's instruction set.
 Listing listing_at(std::uint16_t segment, std::uint16_t offset);
 
 // Prints the ten lines from CS:IP on standard output and returns the length of the first

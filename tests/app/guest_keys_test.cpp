@@ -1,4 +1,4 @@
-// The keys of the PC of -x: what the host types reaches the guest's keyboard controller,
+// The keys of the PC (-x): what the host types reaches the guest's keyboard controller,
 // except the debugger's own keys.
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ std::vector<std::uint8_t> reaching_the_guest(const std::vector<std::uint8_t>& ty
 {
     GuestClock clock;
     PcBoard board(clock);
-    PcBoard* const kept = real_board;
-    real_board = &board;
+    PcBoard* const kept = pc_board;
+    pc_board = &board;
     for (const std::uint8_t code : typed)
         offer_key_to_guest(code);
-    real_board = kept;
+    pc_board = kept;
     std::vector<std::uint8_t> received;
     while (board.keyboard().service())
         received.push_back(board.keyboard().read(0x60));

@@ -1,4 +1,4 @@
-// Whole guests on the PC of -x: the DOS start, the end of the program, the DOS and BIOS
+// Whole guests on the PC (-x): the DOS start, the end of the program, the DOS and BIOS
 // services, and guest time under -c in batch runs (-b), read back from the snapshot.
 #include <gtest/gtest.h>
 

@@ -115,12 +115,12 @@ inline void set_our_registers(const Registers& s)
 // The -x machine with random memory, the x87 as FNINIT leaves it, nothing running.
 inline void reset_ours(std::uint32_t seed)
 {
-    machine_kind = MachineKind::extended;
+    machine_kind = MachineKind::pc;
     run_active = 0;
     stop_request = 0;
     set_display_buffer(nullptr);
     cpu_reset();
-    ext = ExtendedState{};
+    ext = PcCpuState{};
     cpu_halted = false;
     x87_unit = fpu_power_on();
     std::mt19937 random(seed);
@@ -487,7 +487,7 @@ inline bool built_at_ip()
     }();
     DecodeCursor c{cpu.CS, cpu.IP};
     Op op{};
-    decode_real_instruction(c, op);
+    decode_pc_instruction(c, op);
     return op.fn != invalid;
 }
 

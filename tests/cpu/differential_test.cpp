@@ -158,7 +158,7 @@ std::uint32_t operand_linear(const x86::X86Instruction& insn, const Registers& s
 
 // A real operand Unicorn loads as this machine does: no NaN (a signalling one stays
 // signalling there), and of an extended real only the encodings a Pentium accepts.
-bool plain_real_operand(const x86::X86Instruction& insn, std::uint32_t linear)
+bool plain_pc_operand(const x86::X86Instruction& insn, std::uint32_t linear)
 {
     const std::uint8_t opcode = insn.opcode & 0xFF;
     const unsigned reg = insn.reg();
@@ -266,7 +266,7 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
     if (f.x87 != nullptr) {
         if (!x87_can_run(f, insn))
             return false;
-        if (insn.memory_operand && !plain_real_operand(insn, operand_linear(insn, s)))
+        if (insn.memory_operand && !plain_pc_operand(insn, operand_linear(insn, s)))
             return false;
     }
     return true;

@@ -129,7 +129,7 @@ TEST_F(EngineStopsTest, AStoreOfTheValueAlreadyThereDoesNotStop)
     EXPECT_TRUE(watch_hits().empty());
 }
 
-// Within one instruction (a REP string instruction of the extended machine may store a
+// Within one instruction (a REP string instruction of the PC may store a
 // byte more than once) each byte is reported once, from its first value to its last.
 TEST_F(EngineStopsTest, StoresToOneByteInOneInstructionMakeOneHit)
 {

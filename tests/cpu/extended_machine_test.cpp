@@ -18,7 +18,7 @@ namespace {
 struct X87InTheMachine : testing::Test {
     void SetUp() override
     {
-        machine_kind = MachineKind::extended;
+        machine_kind = MachineKind::pc;
         std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
         forget_decoded_code();
         run_active = 0;
@@ -39,7 +39,7 @@ TEST_F(X87InTheMachine, StartsWithTheX87AsFninitLeavesIt)
     x87_unit.status = 0x3800;
     x87_unit.tags = 0;
     cpu_halted = true;
-    reset_extended_registers();
+    reset_pc_registers();
     EXPECT_EQ(x87_unit.control, fcw::AFTER_INIT);
     EXPECT_EQ(x87_unit.status, 0);
     EXPECT_EQ(x87_unit.tags, 0xFFFF);
@@ -48,7 +48,7 @@ TEST_F(X87InTheMachine, StartsWithTheX87AsFninitLeavesIt)
 
 TEST_F(X87InTheMachine, AnX87StoreIntoDecodedCodeIsSeen)
 {
-    reset_extended_registers();
+    reset_pc_registers();
     const std::uint8_t code[] = {
         0xD9, 0xEE,              // FLDZ
         0xDF, 0x1E, 0x08, 0x01,  // FISTP word [0108]: two zero bytes over the INCs

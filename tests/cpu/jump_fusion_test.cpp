@@ -82,9 +82,9 @@ TEST(JumpFusion, SubsetRunsEveryConditionAsSingleStepsDo)
     expect_same_outcome(engine, steps);
 }
 
-class ExtendedJumpFusion : public testing::Test {
+class PcJumpFusion : public testing::Test {
 protected:
-    void SetUp() override { machine_kind = MachineKind::extended; }
+    void SetUp() override { machine_kind = MachineKind::pc; }
     void TearDown() override
     {
         forget_decoded_code();
@@ -98,7 +98,7 @@ protected:
     {
         forget_decoded_code();
         std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
-        reset_extended_registers();
+        reset_pc_registers();
         std::memcpy(guest_memory + linear_address(cpu.CS, 0x0100), guest.data(), guest.size());
         instruction_count = 0;
         std::fill(std::begin(opcode_counts), std::end(opcode_counts), 0);
@@ -107,7 +107,7 @@ protected:
     }
 };
 
-TEST_F(ExtendedJumpFusion, RunsEveryConditionAsSingleStepsDo)
+TEST_F(PcJumpFusion, RunsEveryConditionAsSingleStepsDo)
 {
     const std::vector<std::uint8_t> guest = fused_jumps_guest();
     start(guest);

@@ -1,4 +1,4 @@
-// The extended machine's listing: the text of each form in the listing's style, the
+// The PC's listing: the text of each form in the listing's style, the
 // lines and their columns, the length "n" skips, and the names in "debug.txt".
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 
 namespace {
 
-// Every test here lists for the extended machine and leaves the subset selected after it.
-class ExtendedMachine : public testing::Test {
+// Every test here lists for the PC and leaves the subset selected after it.
+class PcMachine : public testing::Test {
 protected:
-    void SetUp() override { machine_kind = MachineKind::extended; }
+    void SetUp() override { machine_kind = MachineKind::pc; }
     void TearDown() override { machine_kind = MachineKind::subset; }
 };
 
@@ -168,7 +168,7 @@ const TextCase text_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, InstructionText, testing::ValuesIn(text_cases));
 
-TEST_F(ExtendedMachine, ListingLinesKeepTheColumnsAndWidenForLongInstructions)
+TEST_F(PcMachine, ListingLinesKeepTheColumnsAndWidenForLongInstructions)
 {
     place_code(LOAD_SEGMENT, 0x0100,
                {0x64, 0x66, 0x8B, 0x40, 0x12,  // MOV EAX,[FS:BX+SI+12]
@@ -193,7 +193,7 @@ TEST_F(ExtendedMachine, ListingLinesKeepTheColumnsAndWidenForLongInstructions)
     EXPECT_EQ(listing.first_length, 5);
 }
 
-TEST_F(ExtendedMachine, TheSkippedLengthIsTheWholeInstructionWithItsPrefixes)
+TEST_F(PcMachine, TheSkippedLengthIsTheWholeInstructionWithItsPrefixes)
 {
     cpu.CS = LOAD_SEGMENT;
     cpu.IP = 0x0200;
@@ -208,7 +208,7 @@ TEST_F(ExtendedMachine, TheSkippedLengthIsTheWholeInstructionWithItsPrefixes)
     EXPECT_EQ(listing_at(LOAD_SEGMENT, 0x0200).first_length, 4);
 }
 
-TEST_F(ExtendedMachine, AnInstructionAcrossTheSegmentEndTakesItsBytesFromOffsetZero)
+TEST_F(PcMachine, AnInstructionAcrossTheSegmentEndTakesItsBytesFromOffsetZero)
 {
     place_code(0x2000, 0xFFFE, {0x66, 0xB8, 0x78, 0x56, 0x34, 0x12});
     const std::string text = listing_at(0x2000, 0xFFFE).text;
@@ -237,7 +237,7 @@ std::vector<std::string> statistics_lines()
     return lines;
 }
 
-TEST_F(ExtendedMachine, DebugTxtNamesEachCountedOpcodeByItsRow)
+TEST_F(PcMachine, DebugTxtNamesEachCountedOpcodeByItsRow)
 {
     opcode_counts[0x0F] = 7;
     const std::vector<std::string> lines = statistics_lines();

@@ -13,18 +13,18 @@
 
 namespace {
 
-class ExtendedSnapshot : public testing::Test {
+class PcSnapshot : public testing::Test {
 protected:
     ScratchFolder folder;
     std::string path = folder.file("intro.zmb");
 
-    void SetUp() override { machine_kind = MachineKind::extended; }
+    void SetUp() override { machine_kind = MachineKind::pc; }
     void TearDown() override
     {
         machine_kind = MachineKind::subset;
         std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
         cpu_reset();
-        ext = ExtendedState{};
+        ext = PcCpuState{};
         x87_unit = FpuState{};
         for (std::uint16_t& high : register_high)
             high = 0;
@@ -53,14 +53,14 @@ protected:
     static void clear_machine()
     {
         cpu = CpuState{};
-        ext = ExtendedState{};
+        ext = PcCpuState{};
         x87_unit = FpuState{};
         for (std::uint16_t& high : register_high)
             high = 0;
     }
 };
 
-TEST_F(ExtendedSnapshot, SavesAndLoadsTheWholeMachine)
+TEST_F(PcSnapshot, SavesAndLoadsTheWholeMachine)
 {
     set_machine();
     save_snapshot(path);
@@ -88,19 +88,19 @@ TEST_F(ExtendedSnapshot, SavesAndLoadsTheWholeMachine)
     EXPECT_EQ(x87_unit.registers[0], 1e-4940L);
 }
 
-TEST_F(ExtendedSnapshot, TakesAFileWithoutTheBlockAndKeepsTheRest)
+TEST_F(PcSnapshot, TakesAFileWithoutTheBlockAndKeepsTheRest)
 {
     machine_kind = MachineKind::subset;
     cpu.AX = 0x2222;
     save_snapshot(path);
-    machine_kind = MachineKind::extended;
+    machine_kind = MachineKind::pc;
     set_machine();
     load_snapshot(path);
     EXPECT_EQ(cpu.AX, 0x2222);
     EXPECT_EQ(ext.FS, 0x1234) << "what the file does not hold stays";
 }
 
-TEST_F(ExtendedSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
+TEST_F(PcSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
 {
     set_machine();
     save_snapshot(path);
@@ -112,9 +112,9 @@ TEST_F(ExtendedSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
         std::size_t corrupt;    // byte changed, or 0
         MachineKind machine;
     } cases[] = {
-        {"truncated block", file.size() - 1, 0, MachineKind::extended},
-        {"unknown version", file.size(), SNAPSHOT_FILE_SIZE + 4, MachineKind::extended},
-        {"bad magic", file.size(), SNAPSHOT_FILE_SIZE, MachineKind::extended},
+        {"truncated block", file.size() - 1, 0, MachineKind::pc},
+        {"unknown version", file.size(), SNAPSHOT_FILE_SIZE + 4, MachineKind::pc},
+        {"bad magic", file.size(), SNAPSHOT_FILE_SIZE, MachineKind::pc},
         {"block without -x", file.size(), 0, MachineKind::subset},
     };
     for (const auto& c : cases) {

@@ -59,12 +59,12 @@ protected:
 
 TEST_F(RingsPicture, DrawsItsPictureWithX)
 {
-    machine_kind = MachineKind::extended;
+    machine_kind = MachineKind::pc;
     const std::vector<std::uint8_t> image = rings_guest();
     ASSERT_FALSE(image.empty());
-    std::memcpy(guest_memory + linear_address(EXTENDED_PSP_SEGMENT, 0x0100), image.data(), image.size());
-    prepare_extended_machine();
-    reset_extended_registers();
+    std::memcpy(guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100), image.data(), image.size());
+    prepare_pc_machine();
+    reset_pc_registers();
     run_until_it_ends();
 
     const std::string path = folder.file("x_rings.bmp");

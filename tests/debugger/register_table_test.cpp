@@ -64,9 +64,9 @@ TEST(RegisterTable, NamesInEitherCaseAndNothingElse)
 
 // With -x the 32-bit registers set their 16-bit half in the register file and the high
 // half beside it; FS and GS are there too.
-TEST(RegisterTable, ExtendedNamesWithX)
+TEST(RegisterTable, PcNamesWithX)
 {
-    machine_kind = MachineKind::extended;
+    machine_kind = MachineKind::pc;
     const struct {
         const char* name;
         unsigned number;
@@ -91,7 +91,7 @@ TEST(RegisterTable, ExtendedNamesWithX)
     find_register("GS")->set(0x5678);
     EXPECT_EQ(ext.FS, 0x1234);
     EXPECT_EQ(ext.GS, 0x5678);
-    ext = ExtendedState{};
+    ext = PcCpuState{};
     std::fill(std::begin(register_high), std::end(register_high), std::uint16_t{0});
     std::memset(&cpu, 0, sizeof cpu);
     machine_kind = MachineKind::subset;

@@ -14,7 +14,7 @@
 
 namespace {
 
-// A PC of -x at 1000 instructions per guest millisecond.
+// A PC (-x) at 1000 instructions per guest millisecond.
 struct Pc {
     GuestClock clock;
     PcBoard board{clock};

@@ -11,7 +11,7 @@
 #include "cpu/engine/machine_kind.h"
 #include "tests/cpu/instruction_table.h"
 
-struct RealState {
+struct PcState {
     CpuState c;
     std::array<std::uint16_t, 8> high{};
 
@@ -23,7 +23,7 @@ struct RealState {
 };
 
 // The six arithmetic flags: those named (C P A Z S O) set, the others clear.
-inline void flags(RealState& s, const std::string& set)
+inline void flags(PcState& s, const std::string& set)
 {
     auto is = [&](char f) -> std::uint8_t { return set.find(f) != std::string::npos ? 1 : 0; };
     s.c.CF = is('C');
@@ -34,29 +34,29 @@ inline void flags(RealState& s, const std::string& set)
     s.c.OF = is('O');
 }
 
-struct RealRow {
+struct PcRow {
     std::string name;
     std::vector<std::uint8_t> bytes;
-    std::function<void(RealState&)> before = [](RealState&) {};
-    std::function<void(RealState&)> after = [](RealState&) {};
+    std::function<void(PcState&)> before = [](PcState&) {};
+    std::function<void(PcState&)> after = [](PcState&) {};
     std::vector<MemoryByte> memory_before = {};
     std::vector<MemoryByte> memory_after = {};
 };
 
-inline void reset_real_machine()
+inline void reset_pc_machine()
 {
     reset_machine();
     for (auto& h : register_high)
         h = 0;
-    ext = ExtendedState{};
+    ext = PcCpuState{};
 }
 
-inline void run_real_row(const RealRow& row)
+inline void run_pc_row(const PcRow& row)
 {
     SCOPED_TRACE(row.name);
-    reset_real_machine();
-    machine_kind = MachineKind::extended;
-    RealState state{cpu, {}};
+    reset_pc_machine();
+    machine_kind = MachineKind::pc;
+    PcState state{cpu, {}};
     row.before(state);
     cpu = state.c;
     std::copy(state.high.begin(), state.high.end(), register_high);
@@ -64,7 +64,7 @@ inline void run_real_row(const RealRow& row)
         guest_memory[b.linear] = b.value;
     place_bytes(row.bytes);
 
-    RealState expected = state;
+    PcState expected = state;
     expected.c.IP = static_cast<std::uint16_t>(expected.c.IP + row.bytes.size());
     row.after(expected);
     std::vector<std::uint8_t> expected_memory = memory_copy();
@@ -81,8 +81,8 @@ inline void run_real_row(const RealRow& row)
     EXPECT_EQ(messages_on, 0) << "no stop message";
 }
 
-inline void run_real_rows(const std::vector<RealRow>& rows)
+inline void run_pc_rows(const std::vector<PcRow>& rows)
 {
-    for (const RealRow& row : rows)
-        run_real_row(row);
+    for (const PcRow& row : rows)
+        run_pc_row(row);
 }
