@@ -1,12 +1,11 @@
 #include "app/batch_run.h"
 
 #include "app/hotkeys.h"
-#include "app/program_values.h"
 
-void write_batch_results()
+void write_batch_results(const Session& session)
 {
-    if (batch_instructions == 0)
+    if (!session.is_batch())
         return;
-    take_screenshot();
-    save_guest_snapshot();
+    write_screenshot_file(session);
+    save_snapshot_file(session);
 }

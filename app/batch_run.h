@@ -2,5 +2,8 @@
 // ends, with F2's screenshot and F5's snapshot written.
 #pragma once
 
-// Writes the two files of a batch run; nothing in an ordinary session.
-void write_batch_results();
+#include "app/session.h"
+
+// Writes the two files of a batch run through F2's and F5's writers; nothing in an
+// ordinary session.
+void write_batch_results(const Session& session);

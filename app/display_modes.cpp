@@ -2,6 +2,7 @@
 
 #include "app/mouse.h"
 #include "cpu/engine/memory.h"
+#include "cpu/engine/screen_requests.h"
 #include "bios/subset_bios.h"
 #include "devices/vga_adapter.h"
 
@@ -13,3 +14,5 @@ void enter_graphics_mode()
     set_display_buffer(vga_window);
     mouse_step();
 }
+
+void answer_screen_requests() { screen_requests = {enter_text_mode, enter_graphics_mode}; }

@@ -1,8 +1,6 @@
 #include "app/host_events.h"
 
-#include "app/program_values.h"
 #include "cpu/engine/run_stats.h"
-#include "app/shutdown.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "devices/key_slot.h"
@@ -16,12 +14,14 @@ constexpr int PAUSE_WAIT_MS = 10;
 std::uint32_t run_clock_origin_ms = 0;
 std::uint64_t frame_periods_passed = 0;
 std::uint32_t periods_since_drawn = 0;
+std::uint8_t frames_skipped = 1;
 HostState shown_state = HostState::debugger;
 
 }  // namespace
 
-void start_run_clock(std::uint32_t now_ms)
+void start_run_clock(std::uint32_t now_ms, std::uint8_t frame_skip)
 {
+    frames_skipped = frame_skip;
     run_clock_origin_ms = now_ms;
     frame_periods_passed = 0;
     periods_since_drawn = 0;
@@ -35,7 +35,7 @@ bool present_frame_when_due(std::uint32_t now_ms)
         return false;
     // Frames that came due while the host was busy are not made up for.
     frame_periods_passed = periods;
-    if (++periods_since_drawn < static_cast<std::uint32_t>(frame_skip) + 1u)
+    if (++periods_since_drawn < static_cast<std::uint32_t>(frames_skipped) + 1u)
         return false;
     periods_since_drawn = 0;
     if (adapter_mode() != AdapterMode::graphics || !host_backend().shows_picture())
@@ -51,7 +51,7 @@ HostEvents service_host_events()
     deliver_queued_scan_codes();
     present_frame_when_due(clock_ms());
     if (quit_requested)
-        end_sequence();
+        return HostEvents::quit;
     if (interrupt_requested) {
         interrupt_requested = 0;
         return HostEvents::interrupted;

@@ -6,16 +6,17 @@
 
 #include "host/backend.h"
 
-// At the start of each run: frames are counted from now_ms.
-void start_run_clock(std::uint32_t now_ms);
+// At the start of each run: frames are counted from now_ms, one drawn out of
+// frame_skip + 1.
+void start_run_clock(std::uint32_t now_ms, std::uint8_t frame_skip);
 
-enum class HostEvents { go_on, interrupted };
+enum class HostEvents { go_on, interrupted, quit };
 
-// Keys to the slot, a frame when one is due, then the close button (end sequence) and
+// Keys to the slot, a frame when one is due, then the close button (the session ends) and
 // Ctrl+C, which the caller answers like F12.
 HostEvents service_host_events();
 
-// One frame out of frame_skip + 1 of the 70 Hz frames that have come due since the last
+// One frame out of frame_skip + 1 (as the run clock was started) of the 70 Hz frames that have come due since the last
 // call is drawn and counted, while the adapter is in graphics mode and a backend shows
 // pictures. Returns whether a frame was drawn.
 bool present_frame_when_due(std::uint32_t now_ms);

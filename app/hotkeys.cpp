@@ -1,15 +1,13 @@
 #include "app/hotkeys.h"
 
-#include "app/file_names.h"
 #include "app/host_events.h"
-#include "app/program_values.h"
 #include "app/screenshot.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/machine_kind.h"
-#include "cpu/x86/start.h"
 #include "cpu/engine/snapshot.h"
-#include "host/backend.h"
+#include "cpu/x86/start.h"
 #include "devices/key_slot.h"
+#include "host/backend.h"
 
 namespace {
 
@@ -24,8 +22,6 @@ void set_latch(volatile std::int32_t& latch)
 
 bool end_asked() { return interrupt_requested != 0 || quit_requested != 0; }
 
-}  // namespace
-
 // The guest's memory stays as it is, and CX is not given the file size again.
 void reset_guest()
 {
@@ -33,7 +29,6 @@ void reset_guest()
         reset_pc_registers();
     else
         cpu_reset();
-    set_latch(reset_latch);
 }
 
 // The guest does not run and the picture is not touched until the keyboard handler
@@ -50,32 +45,51 @@ HotkeyResult pause_guest()
         wait_for_host_events();
     set_latch(pause_latch);
     show_host_state(HostState::running);
-    if (end_asked() && service_host_events() == HostEvents::interrupted)
-        return HotkeyResult::interrupted;
+    if (!end_asked())
+        return HotkeyResult::acted;
+    switch (service_host_events()) {
+    case HostEvents::interrupted: return HotkeyResult::interrupted;
+    case HostEvents::quit: return HotkeyResult::quit;
+    case HostEvents::go_on: break;
+    }
     return HotkeyResult::acted;
 }
 
-void take_screenshot()
-{
-    derived_name = with_extension(program_name, ".bmp");
-    write_screenshot(derived_name);
-    set_latch(screenshot_latch);
-}
+}  // namespace
 
-void load_guest_snapshot()
-{
-    derived_name = with_extension(program_name, ".zmb");
-    load_snapshot(derived_name);
-    set_latch(load_latch);
-}
+void write_screenshot_file(const Session& session) { write_screenshot(session.file_beside(".bmp")); }
 
-void save_guest_snapshot()
-{
-    derived_name = with_extension(program_name, ".zmb");
-    save_snapshot(derived_name);
-    set_latch(save_latch);
-}
+void save_snapshot_file(const Session& session) { save_snapshot(session.file_beside(".zmb")); }
 
-// The latch is set before the run loop takes the handler out: F12 is still held then, so
-// its release is not seen and the first F12 press of the next free run does nothing.
-void break_to_console() { set_latch(break_latch); }
+HotkeyResult carry_out_hotkey(HotkeyCommand command, Session& session)
+{
+    switch (command) {
+    case HotkeyCommand::none:
+        return HotkeyResult::none;
+    case HotkeyCommand::reset:
+        reset_guest();
+        set_latch(reset_latch);
+        break;
+    case HotkeyCommand::pause:
+        return pause_guest();
+    case HotkeyCommand::screenshot:
+        write_screenshot_file(session);
+        set_latch(screenshot_latch);
+        break;
+    case HotkeyCommand::load_snapshot:
+        load_snapshot(session.file_beside(".zmb"));
+        set_latch(load_latch);
+        break;
+    case HotkeyCommand::save_snapshot:
+        save_snapshot_file(session);
+        set_latch(save_latch);
+        break;
+    case HotkeyCommand::break_to_console:
+        // The latch is set before the run loop takes the handler out: F12 is still held
+        // then, so its release is not seen and the first F12 press of the next free run
+        // does nothing.
+        set_latch(break_latch);
+        return HotkeyResult::break_key;
+    }
+    return HotkeyResult::acted;
+}

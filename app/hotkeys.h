@@ -1,7 +1,9 @@
-// The six hotkeys of a free run, polled after every instruction of a run step.
+// The six hotkeys of a free run as commands: the poll names the one to carry out (its key
+// held, its latch 0, first in a fixed order), and one function carries it out.
 #pragma once
 
 #include "app/keyboard_handler.h"
+#include "app/session.h"
 
 enum HotkeyScanCode : std::uint8_t {
     KEY_ESCAPE = 1,
@@ -13,39 +15,40 @@ enum HotkeyScanCode : std::uint8_t {
     KEY_F12 = 88,
 };
 
-// What a poll did; the run loop stops the run for the last two.
+enum class HotkeyCommand { none, reset, pause, screenshot, load_snapshot, save_snapshot, break_to_console };
+
+// What carrying out a command did; the run loop stops the run for the last three.
 enum class HotkeyResult {
     none,         // no hotkey acted
     acted,        // one acted, the run goes on
     break_key,    // F12
     interrupted,  // Ctrl+C during a pause
+    quit,         // the window's close button during a pause
 };
 
-void reset_guest();
-HotkeyResult pause_guest();
-void take_screenshot();
-void load_guest_snapshot();
-void save_guest_snapshot();
-void break_to_console();
-
-// A hotkey acts when its key is down and its latch is 0; the first that acts ends the
-// poll. With no hotkey held this is six byte tests.
-inline HotkeyResult poll_hotkeys()
+// With no hotkey held this is six byte tests.
+inline HotkeyCommand pending_hotkey()
 {
     if (key_down[KEY_BACKSPACE] && !reset_latch)
-        reset_guest();
-    else if (key_down[KEY_P] && !pause_latch)
-        return pause_guest();
-    else if (key_down[KEY_F2] && !screenshot_latch)
-        take_screenshot();
-    else if (key_down[KEY_F6] && !load_latch)
-        load_guest_snapshot();
-    else if (key_down[KEY_F5] && !save_latch)
-        save_guest_snapshot();
-    else if (key_down[KEY_F12] && !break_latch) {
-        break_to_console();
-        return HotkeyResult::break_key;
-    } else
-        return HotkeyResult::none;
-    return HotkeyResult::acted;
+        return HotkeyCommand::reset;
+    if (key_down[KEY_P] && !pause_latch)
+        return HotkeyCommand::pause;
+    if (key_down[KEY_F2] && !screenshot_latch)
+        return HotkeyCommand::screenshot;
+    if (key_down[KEY_F6] && !load_latch)
+        return HotkeyCommand::load_snapshot;
+    if (key_down[KEY_F5] && !save_latch)
+        return HotkeyCommand::save_snapshot;
+    if (key_down[KEY_F12] && !break_latch)
+        return HotkeyCommand::break_to_console;
+    return HotkeyCommand::none;
 }
+
+// Carries the command out and sets its latch, so that it acts once per press.
+HotkeyResult carry_out_hotkey(HotkeyCommand command, Session& session);
+
+inline HotkeyResult poll_hotkeys(Session& session) { return carry_out_hotkey(pending_hotkey(), session); }
+
+// The files of F2 and F5, without a latch: a batch writes its results through these too.
+void write_screenshot_file(const Session& session);
+void save_snapshot_file(const Session& session);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/program_end.h"
 #include "app/startup.h"
 #include "app/mouse.h"
 #include "host/backend.h"
@@ -26,17 +27,21 @@ void catch_ctrl_c()
 
 }  // namespace
 
+// Every way the program ends comes back here as a RunResult; the end sequence runs once,
+// and the program ends by returning from main.
 int main(int argc, char** argv)
 {
     catch_ctrl_c();
     const CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
-    // The program ends with exit() from the shutdown; function statics are destroyed then,
-    // in reverse order: the mouse (cursor hidden) before the backend it draws on.
     // A batch run is headless: no window, no picture in the terminal.
-    static std::unique_ptr<Backend> backend =
-        line.batch_instructions ? nullptr : choose_backend(line.file_name.c_str());
+    std::unique_ptr<Backend> backend = line.batch_instructions ? nullptr : choose_backend(line.file_name.c_str());
     set_host_backend(backend.get());
-    static Mouse the_mouse;
+    // Destroyed before the backend it draws on: the cursor is hidden first.
+    Mouse the_mouse;
     mouse = &the_mouse;
-    run_program(argc, argv);
+    Session session = session_from(line);
+    const RunResult result = run_program(session, line, argc);
+    const ExitStatus status = end_program(session, result);
+    mouse = nullptr;
+    return static_cast<int>(status);
 }

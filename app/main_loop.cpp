@@ -1,15 +1,25 @@
 #include "app/main_loop.h"
 
-#include "debugger/console.h"
-#include "debugger/run_commands.h"
+#include "app/host_events.h"
 #include "app/run_loop.h"
 #include "cpu/engine/execute.h"
+#include "debugger/console.h"
+#include "debugger/run_commands.h"
+#include "host/backend.h"
 
-void main_loop()
+RunResult main_loop(Session& session)
 {
     for (;;) {
         sync_engine_counts();
-        if (const std::optional<RunRequest> request = console_step())
-            report_run_stop(run_guest(*request));
+        show_host_state(HostState::debugger);
+        const ConsoleOutcome outcome = console_step();
+        if (outcome.end)
+            return *outcome.end;
+        if (!outcome.run)
+            continue;
+        const RunResult result = run_guest(session, *outcome.run);
+        if (ends_session(result))
+            return result;
+        report_run_stop(result);
     }
 }

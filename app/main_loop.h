@@ -1,5 +1,8 @@
 // The main loop: console steps, and the runs they ask for.
 #pragma once
 
-// Never returns: the program ends through the end sequence.
-[[noreturn]] void main_loop();
+#include "app/session.h"
+#include "debugger/run_request.h"
+
+// Until the session ends; returns how it ended.
+RunResult main_loop(Session& session);

@@ -5,8 +5,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/program_values.h"
-#include "app/shutdown.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
@@ -34,7 +32,7 @@ constexpr auto LONGEST_PACING_SLEEP = std::chrono::milliseconds(10);
 
 bool on_pc() { return machine_kind == MachineKind::pc && pc_board != nullptr; }
 
-bool paced() { return cycles_per_ms != 0 && batch_instructions == 0; }
+bool paced(const Session& session) { return session.cycles_per_ms != 0 && !session.is_batch(); }
 
 // One instruction (at most n iterations of a REP), counted as the console's "trace"
 // counts it; returns how many ran (a REP instruction's iterations add theirs).
@@ -128,7 +126,7 @@ std::int64_t sleep_halted(std::int64_t allowed)
 
 // Under -c the guest never runs ahead of real time: the host sleeps off a lead of a
 // millisecond or more.
-void pace_to_real_time()
+void pace_to_real_time(std::uint32_t cycles_per_ms)
 {
     const std::uint64_t guest_ms = (guest_instructions - pace_origin_count) / cycles_per_ms;
     const auto lead = std::chrono::milliseconds(guest_ms) - (HostClock::now() - pace_origin);
@@ -145,14 +143,18 @@ void begin_guest_run()
     pace_origin_count = guest_instructions;
 }
 
-void run_guest_for(std::int64_t budget)
+void run_guest_for(const Session& session, std::int64_t budget)
 {
-    if (batch_instructions != 0 && guest_instructions >= batch_instructions)
-        end_sequence();
+    const std::uint64_t batch_instructions = session.batch_instructions;
+    if (session.is_batch() && guest_instructions >= batch_instructions) {
+        stop_request = 1;
+        engine_budget = budget;
+        return;
+    }
     RunLimit limit{budget};
-    if (paced())
-        limit.allowed = std::min<std::int64_t>(limit.allowed, cycles_per_ms);
-    if (batch_instructions != 0)
+    if (paced(session))
+        limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
+    if (session.is_batch())
         limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
     std::int64_t ran = 0;    // of the budget
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
@@ -177,7 +179,7 @@ void run_guest_for(std::int64_t budget)
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;
     run_start_budget = 0;
-    if (paced())
-        pace_to_real_time();
+    if (paced(session))
+        pace_to_real_time(session.cycles_per_ms);
     engine_budget = budget - ran;
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "app/session.h"
+
 // The instructions the guest has run (REP iterations included) and, under -c, the
 // instructions' worth of guest time a halted CPU slept through: guest time under -c is
 // this count over cycles_per_ms. It never goes back.
@@ -21,5 +23,6 @@ void begin_guest_run();
 
 // The run loop's call in place of run_engine(budget): one stretch of the guest of at most
 // budget instructions, which may end early (an interrupt taken, a timed event due, the
-// run stopped). As run_engine, it leaves in engine_budget what is left of budget.
-void run_guest_for(std::int64_t budget);
+// run stopped). As run_engine, it leaves in engine_budget what is left of budget. A batch
+// whose K instructions have run asks for the end of the session (stop_request) instead.
+void run_guest_for(const Session& session, std::int64_t budget);

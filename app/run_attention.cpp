@@ -12,7 +12,7 @@ bool hotkeys_armed = false;
 
 }  // namespace
 
-Attention attend_to_host()
+Attention attend_to_host(Session& session)
 {
     instructions_until_attention = INSTRUCTIONS_PER_CLOCK_READING;
     if (!hotkeys_armed) {
@@ -20,23 +20,27 @@ Attention attend_to_host()
         if (now == last_service_ms)
             return Attention::go_on;
         last_service_ms = now;
-        if (service_host_events() == HostEvents::interrupted)
-            return Attention::interrupted;
+        switch (service_host_events()) {
+        case HostEvents::interrupted: return Attention::interrupted;
+        case HostEvents::quit: return Attention::quit;
+        case HostEvents::go_on: break;
+        }
     }
-    const HotkeyResult result = poll_hotkeys();
+    const HotkeyResult result = poll_hotkeys(session);
     hotkeys_armed = result != HotkeyResult::none;
     if (hotkeys_armed)
         instructions_until_attention = 1;
     switch (result) {
     case HotkeyResult::break_key: return Attention::break_key;
     case HotkeyResult::interrupted: return Attention::interrupted;
+    case HotkeyResult::quit: return Attention::quit;
     default: return Attention::go_on;
     }
 }
 
-void start_run_attention(std::uint32_t now_ms)
+void start_run_attention(std::uint32_t now_ms, std::uint8_t frame_skip)
 {
-    start_run_clock(now_ms);
+    start_run_clock(now_ms, frame_skip);
     hotkeys_armed = true;
     instructions_until_attention = 1;
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "app/session.h"
+
 // Instructions between two readings of the clock (some 15 to 30 microseconds of guest
 // code, well within the millisecond of a servicing); the events are serviced when a
 // millisecond has passed since the last servicing. Each reading makes the engine leave,
@@ -21,12 +23,13 @@ enum class Attention {
     go_on,
     break_key,    // F12 acted
     interrupted,  // Ctrl+C, seen by the servicing or during a pause
+    quit,         // the window's close button: the session ends
 };
 
 // The hotkey poll if it is due, the clock reading and the servicing if it is due. A
 // Ctrl+C seen by the servicing lets no hotkey act after it.
-Attention attend_to_host();
+Attention attend_to_host(Session& session);
 
-// At the start of each run: frames are counted from now_ms, and the hotkeys are polled
-// after the first instruction.
-void start_run_attention(std::uint32_t now_ms);
+// At the start of each run: frames are counted from now_ms (one drawn out of
+// frame_skip + 1), and the hotkeys are polled after the first instruction.
+void start_run_attention(std::uint32_t now_ms, std::uint8_t frame_skip);

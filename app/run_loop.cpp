@@ -6,7 +6,6 @@
 #include "app/host_events.h"
 #include "app/keyboard_capture.h"
 #include "app/run_attention.h"
-#include "app/shutdown.h"
 #include "app/text_screen.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
@@ -38,7 +37,7 @@ std::uint64_t instructions_run()
 // blocks, so this is asked before each one).
 bool at_breakpoint() { return !breakpoints().empty() && is_breakpoint(linear_address(cpu.CS, cpu.IP)); }
 
-void begin_run(const RunRequest& request)
+void begin_run(const Session& session, const RunRequest& request)
 {
     free_run = request.kind == RunKind::free ? 1 : 0;
     if (free_run) {
@@ -49,7 +48,7 @@ void begin_run(const RunRequest& request)
     forget_decoded_code();
     begin_guest_run();
     if (request.kind == RunKind::to_target)
-        set_engine_stop_ip(run_target);
+        set_engine_stop_ip(request.target);
     else if (request.kind == RunKind::proceed)
         set_engine_stop_ip(request.goal.ip);
     else
@@ -60,13 +59,13 @@ void begin_run(const RunRequest& request)
     passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
     run_active = 1;
     show_host_state(HostState::running);
-    start_run_attention(clock_ms());
+    start_run_attention(clock_ms(), session.frame_skip);
 }
 
 bool goal_reached(const RunRequest& request, std::uint32_t remaining)
 {
     switch (request.kind) {
-    case RunKind::to_target: return cpu.IP == run_target;
+    case RunKind::to_target: return cpu.IP == request.target;
     case RunKind::count: return remaining == 0;
     case RunKind::proceed: return proceed_goal_reached(request.goal, cpu.CS, cpu.IP, cpu.SP);
     case RunKind::free: return false;
@@ -74,12 +73,12 @@ bool goal_reached(const RunRequest& request, std::uint32_t remaining)
     return false;
 }
 
-RunStop stop_at_goal(RunKind kind)
+RunResult stop_at_goal(RunKind kind)
 {
     switch (kind) {
-    case RunKind::count: return RunStop::count_done;
-    case RunKind::proceed: return RunStop::proceed_done;
-    default: return RunStop::target_reached;
+    case RunKind::count: return RunResult::count_done;
+    case RunKind::proceed: return RunResult::proceed_done;
+    default: return RunResult::target_reached;
     }
 }
 
@@ -87,19 +86,19 @@ RunStop stop_at_goal(RunKind kind)
 // the hotkeys and the host's events are attended to, see run_attention.h) or the run
 // stops; then the stop checks, as after every instruction. An unknown instruction has
 // cleared run_active by then.
-RunStop run_steps(const RunRequest& request)
+RunResult run_steps(Session& session, const RunRequest& request)
 {
     std::uint32_t remaining = request.count;
     bool first = true;
     std::int64_t budget = instructions_until_attention;
     for (;;) {
         if (request.kind != RunKind::count) {
-            run_guest_for(budget);
+            run_guest_for(session, budget);
         } else if (remaining > MAX_BLOCK_INSTRUCTIONS) {
             // A "count" runs whole blocks while they cannot overshoot, then single
             // instructions, so that it ends exactly.
             const std::uint64_t before = instructions_run();
-            run_guest_for(std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
+            run_guest_for(session, std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
             remaining -= static_cast<std::uint32_t>(instructions_run() - before);
         } else if (!first && at_breakpoint()) {
             engine_stop = EngineStop::breakpoint;
@@ -112,38 +111,38 @@ RunStop run_steps(const RunRequest& request)
         passing_breakpoint = NO_LINEAR;
         Attention attention = Attention::go_on;
         if (engine_budget <= 0)
-            attention = attend_to_host();
-        if (stop_request)
-            end_sequence();
+            attention = attend_to_host(session);
+        if (stop_request || attention == Attention::quit)
+            return RunResult::session_end;
         if (attention != Attention::go_on) {
             stop_run_to_console();
-            return attention == Attention::break_key ? RunStop::break_key : RunStop::interrupted;
+            return attention == Attention::break_key ? RunResult::break_key : RunResult::interrupted;
         }
         const bool at_goal = goal_reached(request, remaining);
         if (at_goal)
             stop_run_to_console();
         if (engine_stop == EngineStop::breakpoint || engine_stop == EngineStop::watch) {
             stop_run_to_console();
-            return engine_stop == EngineStop::breakpoint ? RunStop::breakpoint : RunStop::watch;
+            return engine_stop == EngineStop::breakpoint ? RunResult::breakpoint : RunResult::watch;
         }
         if (!run_active)
-            return at_goal ? stop_at_goal(request.kind) : RunStop::instruction_stop;
+            return at_goal ? stop_at_goal(request.kind) : RunResult::instruction_stop;
         budget = engine_budget > 0 ? engine_budget : instructions_until_attention;
     }
 }
 
 }  // namespace
 
-RunStop run_guest(const RunRequest& request)
+RunResult run_guest(Session& session, const RunRequest& request)
 {
-    begin_run(request);
+    begin_run(session, request);
     // A run that starts with the end already asked for (a RET traced at the console) runs
     // one instruction, as every instruction is followed by the stop checks.
-    if (stop_request) {
+    RunResult stop = RunResult::session_end;
+    if (stop_request)
         execute_one_instruction();
-        end_sequence();
-    }
-    const RunStop stop = run_steps(request);
+    else
+        stop = run_steps(session, request);
     // A free run stopped by an unknown instruction still has the handler in.
     if (keyboard_handler_installed)
         remove_keyboard_handler();

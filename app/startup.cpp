@@ -6,17 +6,16 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/display_modes.h"
 #include "debugger/console.h"
 #include "debugger/console_input.h"
 #include "app/guest_keys.h"
 #include "debugger/help_texts.h"
 #include "app/joystick.h"
-#include "app/program_values.h"
 #include "app/main_loop.h"
 #include "app/run_loop.h"
-#include "app/run_request.h"
+#include "debugger/run_request.h"
 #include "cpu/engine/run_stats.h"
-#include "app/shutdown.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
 #include "cpu/engine/cpu_state.h"
@@ -41,28 +40,21 @@ long file_length(std::FILE* file)
     return length;
 }
 
-void apply_options(const CommandLine& line)
+void apply_options(const Session& session, const CommandLine& line)
 {
-    program_name = line.file_name;
-    no_joystick = line.no_joystick ? 1 : 0;
-    vsync_requested = line.vsync_requested ? 1 : 0;
-    if (line.frame_skip)
-        frame_skip = *line.frame_skip;
     if (line.pc)
         machine_kind = MachineKind::pc;
-    if (line.cycles_per_ms) {
-        cycles_per_ms = *line.cycles_per_ms;
-        guest_clock().use_instruction_count(cycles_per_ms);
-    }
-    batch_instructions = line.batch_instructions.value_or(0);
+    if (session.cycles_per_ms != 0)
+        guest_clock().use_instruction_count(session.cycles_per_ms);
 }
 
 bool pc_machine() { return machine_kind == MachineKind::pc; }
 
 // Loads the guest at 1586:0100 and prints the report lines; false, after the message,
 // when the guest cannot be loaded.
-bool load_guest()
+bool load_guest(Session& session)
 {
+    const std::string& program_name = session.program_name;
     std::FILE* file = std::fopen(program_name.c_str(), "rb");
     if (file == nullptr) {
         std::printf("ERREUR : Le fichier %s n'existe pas...\n", program_name.c_str());
@@ -78,7 +70,8 @@ bool load_guest()
         return false;
     }
     std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
-    program_size = static_cast<std::int32_t>(length);
+    const auto program_size = static_cast<std::int32_t>(length);
+    session.program_size = program_size;
     const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
     std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
     std::fclose(file);
@@ -103,68 +96,79 @@ void report_joysticks()
         std::printf("Joystick A detecte\nJoystick B detecte\n");
 }
 
-// End of input here, before the first listing, ends through the shutdown without a
-// report, like the other early exits.
-void wait_for_enter()
+// End of input here, before the first listing, ends without a report, like the other
+// early ends.
+bool wait_for_enter()
 {
     std::printf("\nPress a key to continue...\n");
     std::string ignored;
-    if (!read_console_line(ignored))
-        shutdown();
+    return read_console_line(ignored);
 }
 
-[[noreturn]] void hand_over_to_main_loop()
+RunResult hand_over_to_main_loop(Session& session)
 {
-    start_ms = clock_ms();
-    start_ms_taken = true;
-    run_target = 0;
+    session.start_ms = clock_ms();
     switch_to_text_mode();
     if (pc_machine()) {
         reset_pc_registers();
     } else {
         cpu_reset();
-        cpu.CX = static_cast<std::uint16_t>(program_size);
+        cpu.CX = static_cast<std::uint16_t>(session.program_size);
     }
     command_buffer.clear();
     // A batch run goes at once, as "go" would, and has no console to come back to.
-    if (batch_instructions != 0) {
-        run_guest(RunRequest{});
-        end_sequence();
+    if (session.is_batch()) {
+        run_guest(session, RunRequest{});
+        return RunResult::session_end;
     }
-    main_loop();
+    return main_loop(session);
 }
 
 }  // namespace
 
-void run_program(int argc, char** argv)
+Session session_from(const CommandLine& line)
+{
+    Session session;
+    session.program_name = line.file_name;
+    session.no_joystick = line.no_joystick;
+    session.vsync_requested = line.vsync_requested;
+    if (line.frame_skip)
+        session.frame_skip = *line.frame_skip;
+    session.cycles_per_ms = line.cycles_per_ms.value_or(0);
+    session.batch_instructions = line.batch_instructions.value_or(0);
+    return session;
+}
+
+RunResult run_program(Session& session, const CommandLine& line, int argc)
 {
     open_statistics_file();
     std::fill(std::begin(opcode_counts), std::end(opcode_counts), std::uint64_t{0});
+    answer_screen_requests();
 
-    const CommandLine line = parse_command_line(std::vector<std::string>(argv, argv + argc));
-    apply_options(line);
+    apply_options(session, line);
     if (line.show_usage) {
         print_usage(line.program_path);
         // With arguments, only "-h" shows the usage: then it is what was asked for.
-        shutdown(argc > 1 ? ExitStatus::normal_end : ExitStatus::failure);
+        return argc > 1 ? RunResult::usage_asked : RunResult::nothing_to_run;
     }
     if (!line.error.empty()) {
         std::printf("%s\n", line.error.c_str());
-        shutdown(ExitStatus::failure);
+        return RunResult::nothing_to_run;
     }
 
     switch_to_text_mode();
     std::printf("\n");
     std::printf("Zembo %s \n", "0.07b");
     std::printf("----------- \n");
-    if (!load_guest())
-        shutdown(ExitStatus::failure);
-    if (!no_joystick)
+    if (!load_guest(session))
+        return RunResult::nothing_to_run;
+    if (!session.no_joystick)
         report_joysticks();
-    if (batch_instructions == 0) {
-        wait_for_enter();
+    if (!session.is_batch()) {
+        if (!wait_for_enter())
+            return RunResult::end_of_input;
         print_debugger_help();
     }
     host_backend().set_state(HostState::debugger);
-    hand_over_to_main_loop();
+    return hand_over_to_main_loop(session);
 }

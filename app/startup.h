@@ -1,7 +1,14 @@
-// The program from its entry to the first console step.
+// The program from its entry to the end of the session.
 #pragma once
 
-// Reads the command line, loads the guest at 1586:0100, prints the report and hands over
-// to the main loop. Never returns: the usage text, a guest that cannot be loaded and the
-// end of a session all leave through the shutdown.
-[[noreturn]] void run_program(int argc, char** argv);
+#include "app/command_line.h"
+#include "app/session.h"
+#include "debugger/run_request.h"
+
+// The session the command line asks for.
+Session session_from(const CommandLine& line);
+
+// Applies the options, loads the guest at 1586:0100 (with -x, 0190:0100), prints the
+// report and hands over to the main loop, or runs the batch. Returns how the program
+// ends: the usage text, a guest that cannot be loaded, or the end of the session.
+RunResult run_program(Session& session, const CommandLine& line, int argc);

@@ -6,12 +6,10 @@
 #include "debugger/debug_point_commands.h"
 #include "debugger/disasm/listing.h"
 #include "debugger/help_texts.h"
-#include "app/host_events.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
-#include "app/shutdown.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/pc_state.h"
 #include "cpu/engine/machine_kind.h"
@@ -27,6 +25,9 @@ constexpr const char* MEMORY_ADDRESS_PROMPT = "Entrer l'adresse memoire : ";
 // The debugger's view of memory: DS:offset with the offset not reduced to 16 bits, the
 // linear address wrapped at 1 MB like every guest address.
 std::uint32_t data_address(std::uint32_t offset) { return linear_address(cpu.DS, offset); }
+
+// The offset of the last "run", kept for a "run" whose offset cannot be read.
+std::uint16_t run_target = 0;
 
 void skip_instruction() { cpu.IP = static_cast<std::uint16_t>(cpu.IP + current_length); }
 
@@ -48,7 +49,9 @@ void run_to_address()
     std::fputs(NEW_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, run_target);
     discard_rest_of_line();
-    request_run({RunKind::to_target});
+    RunRequest request{RunKind::to_target};
+    request.target = run_target;
+    request_run(request);
 }
 
 void toggle_messages()
@@ -96,7 +99,7 @@ void help()
 void quit()
 {
     stop_request = 1;
-    end_sequence();
+    request_session_end(RunResult::session_end);
 }
 
 
@@ -211,15 +214,19 @@ void carry_out_command(const std::string& line)
     }
 }
 
-std::optional<RunRequest> console_step()
+ConsoleOutcome console_step()
 {
-    show_host_state(HostState::debugger);
     current_length = list_instructions();
     print_registers();
     std::fputs("Zembo :->", stdout);
-    read_line_or_end(command_buffer);
-    carry_out_command(command_buffer);
+    try {
+        read_line_or_end(command_buffer);
+        carry_out_command(command_buffer);
+    } catch (const ConsoleInputEnded&) {
+        take_run_request();
+        return {std::nullopt, RunResult::end_of_input};
+    }
     // The window beside the terminal shows what the command changed.
     host_backend().present_frame();
-    return take_run_request();
+    return take_console_outcome();
 }

@@ -6,14 +6,20 @@
 #include <optional>
 #include <string>
 
-#include "app/run_request.h"
+#include "debugger/run_request.h"
 
 inline std::string command_buffer;       // the last command line, without its line end
 inline std::uint8_t current_length = 0;  // length of the instruction at CS:IP
 inline std::uint16_t memory_offset = 0;  // the DS offset of "e" and "d", kept between them
 
-// The run the command asked for, if it asked for one; the main loop starts it.
-std::optional<RunRequest> console_step();
+// What one console step leaves to the main loop: the run the command asked for, or the end
+// of the session ("q", the end of input, the end asked for by the guest before a "t").
+struct ConsoleOutcome {
+    std::optional<RunRequest> run;
+    std::optional<RunResult> end;
+};
+
+ConsoleOutcome console_step();
 
 // The two register lines under the listing.
 void print_registers();

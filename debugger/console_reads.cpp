@@ -39,13 +39,13 @@ AddressRead read_address(std::uint16_t default_segment, GuestAddress& address)
 void read_line_or_end(std::string& line)
 {
     if (!read_console_line(line))
-        end_sequence();
+        throw ConsoleInputEnded{};
 }
 
 void read_word_or_end(std::string& word)
 {
     if (!read_console_word(word))
-        end_sequence();
+        throw ConsoleInputEnded{};
 }
 
 bool read_address_or_report(std::uint16_t default_segment, GuestAddress& address)
@@ -60,5 +60,5 @@ bool read_address_or_report(std::uint16_t default_segment, GuestAddress& address
     case AddressRead::end_of_input:
         break;
     }
-    end_sequence();
+    throw ConsoleInputEnded{};
 }

@@ -1,13 +1,14 @@
 // What the console's commands read: lines, words, "%04X"-style numbers and addresses.
-// The end of input (or Ctrl+C, or the close button) while a command reads ends the
-// program through the end sequence.
+// The end of input (or Ctrl+C, or the close button) while a command reads stops the command
+// where it is: the read throws ConsoleInputEnded, and the console step ends the session.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "debugger/console_input.h"
-#include "app/shutdown.h"
+
+struct ConsoleInputEnded {};
 
 struct GuestAddress {
     std::uint16_t segment;
@@ -32,7 +33,7 @@ bool read_number_or_end(int digits, Destination& destination)
     std::uint32_t value = destination;
     const NumberRead read = read_hex_number(digits, value);
     if (read == NumberRead::end_of_input)
-        end_sequence();
+        throw ConsoleInputEnded{};
     destination = static_cast<Destination>(value);
     return read == NumberRead::number;
 }

@@ -7,7 +7,6 @@
 #include "debugger/console_reads.h"
 #include "debugger/debug_point_texts.h"
 #include "debugger/disasm/listing.h"
-#include "app/shutdown.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/memory.h"
@@ -17,6 +16,7 @@
 namespace {
 
 std::optional<RunRequest> pending;
+std::optional<RunResult> pending_end;
 
 void report_watch_hits()
 {
@@ -29,6 +29,8 @@ void report_watch_hits()
 
 void request_run(const RunRequest& request) { pending = request; }
 
+void request_session_end(RunResult end) { pending_end = end; }
+
 std::optional<RunRequest> take_run_request()
 {
     std::optional<RunRequest> taken = pending;
@@ -36,10 +38,19 @@ std::optional<RunRequest> take_run_request()
     return taken;
 }
 
+ConsoleOutcome take_console_outcome()
+{
+    ConsoleOutcome outcome{take_run_request(), pending_end};
+    pending_end.reset();
+    return outcome;
+}
+
 void trace_command()
 {
-    if (stop_request)
-        end_sequence();
+    if (stop_request) {
+        request_session_end(RunResult::session_end);
+        return;
+    }
     mark_watched_bytes();
     clear_engine_stop();
     const std::uint8_t opcode = current_opcode();
@@ -94,11 +105,11 @@ void last_command()
         std::fputs(("  " + list_one(at.cs, at.ip, false).text.substr(1)).c_str(), stdout);
 }
 
-void report_run_stop(RunStop stop)
+void report_run_stop(RunResult stop)
 {
-    if (stop == RunStop::watch)
+    if (stop == RunResult::watch)
         report_watch_hits();
-    if (stop == RunStop::breakpoint)
+    if (stop == RunResult::breakpoint)
         std::printf("Point d'arret en %s\n",
                     linear_with_offset(linear_address(cpu.CS, cpu.IP), cpu.CS).c_str());
     clear_engine_stop();

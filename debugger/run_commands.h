@@ -4,13 +4,17 @@
 
 #include <optional>
 
-#include "app/run_request.h"
+#include "debugger/console.h"
+#include "debugger/run_request.h"
 
-// "go", "run", "proceed" and "count" ask for a run; console_step hands it on.
+// "go", "run", "proceed" and "count" ask for a run, "q" and a "t" after the guest's end
+// for the end of the session; console_step hands either on.
 void request_run(const RunRequest& request);
+void request_session_end(RunResult end);
 std::optional<RunRequest> take_run_request();
+ConsoleOutcome take_console_outcome();
 
-// One instruction at CS:IP, or the end sequence when the end has been asked for; a
+// One instruction at CS:IP, or the end of the session when the guest has asked for it; a
 // watched byte it changed is reported like a watch stop.
 void trace_command();
 // Steps over a CALL, INT, LOOP or REP string instruction, traces any other.
@@ -22,4 +26,4 @@ void last_command();
 
 // The message of a stop by a breakpoint or a watch; the other stops have none of their
 // own (an unknown opcode was reported when it was met).
-void report_run_stop(RunStop stop);
+void report_run_stop(RunResult stop);

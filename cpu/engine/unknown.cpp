@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "cpu/engine/run_flags.h"
-#include "app/display_modes.h"
+#include "cpu/engine/screen_requests.h"
 
 void stop_emulation(const char* message)
 {
     if (run_active == 1)
-        enter_text_mode();
+        request_text_mode();
     std::fputs(message, stdout);
     messages_on = 1;
     run_active = 0;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "app/display_modes.h"
+#include "cpu/engine/screen_requests.h"
 #include "cpu/engine/decoding.h"
 #include "devices/ports.h"
 
@@ -138,9 +138,9 @@ struct SoftwareInterrupt {
             return;
         const auto mode = static_cast<std::uint8_t>(ax);
         if (mode == TEXT_MODE)
-            enter_text_mode();
+            request_text_mode();
         else if (mode == GRAPHICS_MODE)
-            enter_graphics_mode();
+            request_graphics_mode();
     }
 };
 

@@ -41,7 +41,7 @@ TEST_P(ExitStatusTest, TellsTheCallerHowTheSessionEnded)
     const EndingCase& c = GetParam();
     ScratchFolder folder;
     copy_guest(folder, "e2e_steps");
-    const Session session = run_zembo(folder, c.arguments, c.input);
+    const ProcessRun session = run_zembo(folder, c.arguments, c.input);
     EXPECT_EQ(session.exit_status, c.exit_status) << session.output;
     // Every way out passes through the shutdown.
     EXPECT_EQ(file_lines(folder.path / "debug.txt").size(), 256u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/host_events.h"
-#include "app/program_values.h"
 #include "cpu/engine/run_stats.h"
 #include "host/backend.h"
 #include "devices/vga_adapter.h"
@@ -26,15 +25,13 @@ protected:
         set_host_backend(&backend);
         adapter_reset();
         adapter_set_mode(0x13);
-        frame_skip = 1;
         frame_count = 0;
-        start_run_clock(1000);
+        start_run_clock(1000, 1);
     }
     void TearDown() override
     {
         set_host_backend(nullptr);
         adapter_reset();
-        frame_skip = 1;
         frame_count = 0;
     }
 };
@@ -61,8 +58,7 @@ TEST_F(FramePresenterTest, OneSecondOfServicingDrawsThirtyFiveFrames)
 
 TEST_F(FramePresenterTest, FrameSkipZeroDrawsEveryFrame)
 {
-    frame_skip = 0;
-    start_run_clock(1000);
+    start_run_clock(1000, 0);
     EXPECT_TRUE(present_frame_when_due(1015));
     EXPECT_TRUE(present_frame_when_due(1029));
     EXPECT_EQ(frame_count, 2u);

@@ -24,7 +24,7 @@ inline FreeRunFigures headless_free_run(const std::string& guest)
     ScratchFolder folder;
     copy_guest(folder, guest);
     const auto start = std::chrono::steady_clock::now();
-    const Session session = run_zembo(folder, {guest}, "\ng\n");
+    const ProcessRun session = run_zembo(folder, {guest}, "\ng\n");
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return {session.exit_status, counted_instructions(folder.path / "debug.txt"), elapsed.count(),
             static_cast<double>(session.peak_resident_kb) / 1024.0};

@@ -16,7 +16,7 @@
 #include "app/hotkeys.h"
 #include "app/run_attention.h"
 #include "app/run_loop.h"
-#include "app/program_values.h"
+#include "app/session.h"
 #include "cpu/engine/run_flags.h"
 #include "app/keyboard_handler.h"
 #include "app/screenshot.h"
@@ -27,6 +27,9 @@
 #include "devices/key_slot.h"
 
 namespace {
+
+// The session the hotkeys write their files for.
+Session test_session;
 
 constexpr std::uint8_t RELEASE = 0x80;
 constexpr std::uint8_t KEY_A = 30;
@@ -70,7 +73,7 @@ protected:
         run_active = 1;
         messages_on = 0;
         cpu_reset();
-        program_name = folder.file("intro.com");
+        test_session.program_name = folder.file("intro.com");
     }
 
     void TearDown() override
@@ -84,7 +87,7 @@ protected:
     // The run loop stops the run when a poll asks for it.
     static HotkeyResult poll_like_the_run_loop()
     {
-        const HotkeyResult result = poll_hotkeys();
+        const HotkeyResult result = poll_hotkeys(test_session);
         if (result == HotkeyResult::break_key || result == HotkeyResult::interrupted)
             stop_run_to_console();
         return result;
@@ -101,7 +104,7 @@ protected:
 TEST_F(HotkeysTest, NothingHeldDoesNothing)
 {
     mark_registers();
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_FALSE(registers_were_reset());
     EXPECT_EQ(reset_latch + pause_latch + screenshot_latch + load_latch + save_latch + break_latch, 0);
 }
@@ -111,7 +114,7 @@ TEST_F(HotkeysTest, BackspaceHeldLongResetsOnce)
     cpu.CX = 0x012C;
     mark_registers();
     press(KEY_BACKSPACE);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_TRUE(registers_were_reset());
     EXPECT_EQ(cpu.CX, 0) << "the file size is not placed in CX again";
     EXPECT_EQ(cpu.IP, 0x0100);
@@ -120,14 +123,14 @@ TEST_F(HotkeysTest, BackspaceHeldLongResetsOnce)
     mark_registers();
     for (int repeat = 0; repeat < 5; ++repeat) {
         press(KEY_BACKSPACE);  // auto-repeat
-        poll_hotkeys();
+        poll_hotkeys(test_session);
     }
     EXPECT_FALSE(registers_were_reset());
 
     release(KEY_BACKSPACE);
     EXPECT_EQ(reset_latch, 0);
     press(KEY_BACKSPACE);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_TRUE(registers_were_reset()) << "a new press acts again";
 }
 
@@ -137,10 +140,10 @@ TEST_F(HotkeysTest, OneHotkeyPerPollInTableOrder)
     mark_registers();
     press(KEY_F2);
     press(KEY_BACKSPACE);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_TRUE(registers_were_reset()) << "Backspace comes before F2";
     EXPECT_FALSE(std::filesystem::exists(screenshot)) << "only one hotkey acts per poll";
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     ASSERT_TRUE(std::filesystem::exists(screenshot));
     EXPECT_EQ(std::filesystem::file_size(screenshot), SCREENSHOT_FILE_SIZE);
     EXPECT_EQ(screenshot_latch, 1);
@@ -149,12 +152,12 @@ TEST_F(HotkeysTest, OneHotkeyPerPollInTableOrder)
 TEST_F(HotkeysTest, LatchStaysWhileItsKeyIsHeldAcrossOtherReleases)
 {
     press(KEY_F2);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     press(KEY_A);
     release(KEY_A);
     EXPECT_EQ(screenshot_latch, 1) << "F2 is still down at that release";
     std::filesystem::remove(folder.file("intro.bmp"));
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_FALSE(std::filesystem::exists(folder.file("intro.bmp")));
     release(KEY_F2);
     EXPECT_EQ(screenshot_latch, 0);
@@ -163,12 +166,12 @@ TEST_F(HotkeysTest, LatchStaysWhileItsKeyIsHeldAcrossOtherReleases)
 TEST_F(HotkeysTest, SecondScreenshotReplacesTheFirst)
 {
     press(KEY_F2);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     release(KEY_F2);
     vga_window[0] = 7;
     const std::vector<std::uint8_t> expected = build_screenshot();
     press(KEY_F2);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_EQ(read_whole_file(folder.file("intro.bmp")), expected);
     vga_window[0] = 0;
 }
@@ -178,7 +181,7 @@ TEST_F(HotkeysTest, F6WithoutASnapshotChangesNothing)
     mark_registers();
     guest_memory[0x15960] = 0x5A;
     press(KEY_F6);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_EQ(cpu.AX, 0x1111);
     EXPECT_EQ(guest_memory[0x15960], 0x5A);
     EXPECT_EQ(load_latch, 1);
@@ -190,16 +193,15 @@ TEST_F(HotkeysTest, F5SavesAndF6RestoresUnderTheGuestsName)
     guest_memory[0x15960] = 0x5A;
     cpu.AX = 0x2222;
     press(KEY_F5);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     release(KEY_F5);
     ASSERT_TRUE(std::filesystem::exists(folder.file("intro.zmb")));
-    EXPECT_EQ(derived_name, folder.file("intro.zmb"));
 
     guest_memory[0x15960] = 0;
     cpu.AX = 0x3333;
     press(KEY_F6);
     press(KEY_F5);
-    poll_hotkeys();  // F6 comes before F5 in the order
+    poll_hotkeys(test_session);  // F6 comes before F5 in the order
     EXPECT_EQ(guest_memory[0x15960], 0x5A);
     EXPECT_EQ(cpu.AX, 0x2222);
     EXPECT_EQ(save_latch, 0);
@@ -247,7 +249,7 @@ TEST_F(HotkeysTest, PausePressAndReleaseThenSecondPressResumes)
 {
     backend.script = {KEY_P | RELEASE, KEY_P, KEY_P | RELEASE};
     press(KEY_P);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_TRUE(backend.script.empty());
     EXPECT_EQ(pause_latch, 1);
@@ -255,13 +257,13 @@ TEST_F(HotkeysTest, PausePressAndReleaseThenSecondPressResumes)
 
     // The third press does nothing: its release makes P free again; the fourth pauses.
     press(KEY_P);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_EQ(backend.states.size(), 2u);
     release(KEY_P);
     EXPECT_EQ(pause_latch, 0);
     backend.script = {KEY_P | RELEASE, KEY_P, KEY_P | RELEASE};
     press(KEY_P);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_EQ(backend.states.size(), 4u);
 }
@@ -270,7 +272,7 @@ TEST_F(HotkeysTest, AnyOtherKeyReleasedEndsThePause)
 {
     backend.script = {KEY_P | RELEASE, KEY_A, KEY_A | RELEASE};
     press(KEY_P);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_EQ(pause_latch, 1);
 }
@@ -281,7 +283,7 @@ TEST_F(HotkeysTest, PauseWaitsWhileTheKeysAreHeld)
     // is not cleared then), then P goes up: that release ends the pause.
     backend.script = {KEY_A, KEY_A | RELEASE, KEY_P | RELEASE, KEY_A, KEY_A | RELEASE};
     press(KEY_P);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_TRUE(backend.script.empty());
 }
@@ -290,7 +292,7 @@ TEST_F(HotkeysTest, EscapeDuringAPauseEndsItAndRequestsTheStop)
 {
     backend.script = {KEY_P | RELEASE, KEY_ESCAPE, KEY_ESCAPE | RELEASE};
     press(KEY_P);
-    poll_hotkeys();
+    poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_EQ(stop_request, 1);
 }
@@ -310,42 +312,42 @@ TEST_F(HotkeysTest, CtrlCDuringAPauseStopsTheRunLikeF12)
 // after the next instruction for as long as the last poll acted.
 TEST_F(HotkeysTest, AttentionPollsAgainWhileHotkeysAct)
 {
-    start_run_attention(0);
+    start_run_attention(0, test_session.frame_skip);
     mark_registers();
     press(KEY_F2);
     press(KEY_BACKSPACE);
-    attend_to_host();
+    attend_to_host(test_session);
     EXPECT_TRUE(registers_were_reset());
     EXPECT_EQ(instructions_until_attention, 1u) << "F2 may act after the next instruction";
-    attend_to_host();
+    attend_to_host(test_session);
     EXPECT_TRUE(std::filesystem::exists(folder.file("intro.bmp")));
     EXPECT_EQ(instructions_until_attention, 1u);
-    attend_to_host();
+    attend_to_host(test_session);
     EXPECT_EQ(instructions_until_attention, INSTRUCTIONS_PER_CLOCK_READING)
         << "nothing acted: the keys cannot change before the next servicing";
 }
 
 TEST_F(HotkeysTest, AttentionDeliversQueuedKeysAndPollsThem)
 {
-    start_run_attention(0);
-    attend_to_host();  // nothing held
+    start_run_attention(0, test_session.frame_skip);
+    attend_to_host(test_session);  // nothing held
     mark_registers();
     queue_scan_code(KEY_BACKSPACE);
     std::this_thread::sleep_for(std::chrono::milliseconds(3));  // a new millisecond
-    attend_to_host();
+    attend_to_host(test_session);
     EXPECT_EQ(key_down[KEY_BACKSPACE], 1);
     EXPECT_TRUE(registers_were_reset());
 }
 
 TEST_F(HotkeysTest, CtrlCSeenByTheServicingStopsTheRunWithoutAHotkey)
 {
-    start_run_attention(0);
-    attend_to_host();
+    start_run_attention(0, test_session.frame_skip);
+    attend_to_host(test_session);
     mark_registers();
     queue_scan_code(KEY_BACKSPACE);
     interrupt_requested = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    EXPECT_EQ(attend_to_host(), Attention::interrupted);
+    EXPECT_EQ(attend_to_host(test_session), Attention::interrupted);
     EXPECT_EQ(interrupt_requested, 0);
     EXPECT_FALSE(registers_were_reset()) << "no hotkey acts once the run has stopped";
 }

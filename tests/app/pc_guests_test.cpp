@@ -20,7 +20,7 @@ std::uint16_t counter_after(const std::string& guest, std::uint64_t k)
 {
     ScratchFolder folder;
     copy_guest(folder, guest);
-    const Session session =
+    const ProcessRun session =
         run_zembo(folder, {guest + ".com", "-x", "-b", std::to_string(k), "-c", std::to_string(N)}, "");
     EXPECT_EQ(session.exit_status, 0) << session.output;
     const std::vector<std::uint8_t> snapshot = read_whole_file(folder.path / (guest + ".zmb"));
@@ -38,7 +38,7 @@ TEST(PcGuests, StartWithThePspAtSegment0190AndTheRegistersDosGives)
 {
     ScratchFolder folder;
     copy_guest(folder, "pc_ticks");
-    const Session session = run_zembo(folder, {"pc_ticks", "-x"}, "\nd\n0000\nq\n");
+    const ProcessRun session = run_zembo(folder, {"pc_ticks", "-x"}, "\nd\n0000\nq\n");
     const std::string& out = session.output;
     EXPECT_NE(out.find(">0190:0100 EB02      JMP 0104\n"), std::string::npos) << out;
     EXPECT_NE(out.find("EAX=00000000 EBX=00000000 ECX=000000FF EDX=00000190 ESP=0000FFFE EBP=0000091C "
@@ -58,7 +58,7 @@ TEST(PcGuests, DosAndBiosServicesThenARetToOffsetZeroEndsTheProgram)
 {
     ScratchFolder folder;
     copy_guest(folder, "pc_dos");
-    const Session session = run_zembo(folder, {"pc_dos", "-x"}, "\ng\n");
+    const ProcessRun session = run_zembo(folder, {"pc_dos", "-x"}, "\ng\n");
     const std::size_t prompt = session.output.find("Zembo :->");
     ASSERT_NE(prompt, std::string::npos) << session.output;
     std::string after = session.output.substr(prompt + 9);
@@ -115,7 +115,7 @@ TEST(PcGuests, HltSleepsUntilTheNextInterruptInGuestTime)
 {
     ScratchFolder folder;
     copy_guest(folder, "pc_halt");
-    const Session session = run_zembo(folder, {"pc_halt.com", "-x", "-b", "100500", "-c", std::to_string(N)}, "");
+    const ProcessRun session = run_zembo(folder, {"pc_halt.com", "-x", "-b", "100500", "-c", std::to_string(N)}, "");
     ASSERT_EQ(session.exit_status, 0);
     const std::vector<std::string> lines = file_lines(folder.path / "debug.txt");
     ASSERT_EQ(lines.size(), 256u);
@@ -140,7 +140,7 @@ TEST(PcGuests, BatchRunsUnderCyclesWriteTheSameFilesEveryTime)
     for (int run = 0; run < 2; ++run) {
         ScratchFolder folder;
         copy_guest(folder, "pc_picture");
-        const Session session = run_zembo(folder, {"pc_picture.com", "-x", "-b", "300000", "-c", "700"}, "");
+        const ProcessRun session = run_zembo(folder, {"pc_picture.com", "-x", "-b", "300000", "-c", "700"}, "");
         EXPECT_EQ(session.exit_status, 0);
         EXPECT_EQ(session.output.find("Zembo :->"), std::string::npos) << "a batch run has no console";
         pictures[run] = read_whole_file(folder.path / "pc_picture.bmp");
@@ -172,7 +172,7 @@ TEST(PcGuests, CyclesAndBatchRefuseValuesThatAreNotCounts)
          "ERREUR : -batch attend un nombre entier de 1 a 9223372036854775807 (rien n'a ete donne)\n"},
     };
     for (const Case& c : cases) {
-        const Session session = run_zembo(folder, c.arguments, "\nq\n");
+        const ProcessRun session = run_zembo(folder, c.arguments, "\nq\n");
         EXPECT_EQ(session.output, c.message);
         EXPECT_EQ(session.exit_status, 1);
     }

@@ -37,7 +37,7 @@ TEST(RunControl, CtrlCStopsAFreeRunAndTheConsoleReadsAgain)
     ASSERT_TRUE(process.wait_for_output("Messages desactives\n"))
         << "the stop set the messages flag like F12, and the console reads lines again";
     process.write("q\n");
-    const Session session = process.finish();
+    const ProcessRun session = process.finish();
     EXPECT_EQ(session.exit_status, 0);
     const std::vector<std::string> lines = file_lines(folder.path / "debug.txt");
     ASSERT_EQ(lines.size(), 256u);
@@ -45,7 +45,7 @@ TEST(RunControl, CtrlCStopsAFreeRunAndTheConsoleReadsAgain)
 }
 
 // A run of the guest stopped by Ctrl+C after run_ms, then "q" at the console.
-Session interrupted_run_then_quit(const ScratchFolder& folder, const std::string& guest,
+ProcessRun interrupted_run_then_quit(const ScratchFolder& folder, const std::string& guest,
                                   const std::string& command, int run_ms,
                                   const std::vector<std::string>& options = {})
 {
@@ -81,7 +81,7 @@ TEST(RunControl, CyclesPaceTheRunToRealTime)
         std::vector<std::string> options = machine;
         options.insert(options.end(), {"-c", "100"});
         const auto started = std::chrono::steady_clock::now();
-        const Session session = interrupted_run_then_quit(folder, "e2e_loop", "g\n", 600, options);
+        const ProcessRun session = interrupted_run_then_quit(folder, "e2e_loop", "g\n", 600, options);
         const auto wall_ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         ASSERT_EQ(session.exit_status, 0);
@@ -102,7 +102,7 @@ TEST(RunControl, BatchRunsExactlyTheInstructionsAskedFor)
             std::vector<std::string> arguments{"e2e_long_block", "-b", std::to_string(k)};
             if (*machine != '\0')
                 arguments.push_back(machine);
-            const Session session = run_zembo(folder, arguments, "");
+            const ProcessRun session = run_zembo(folder, arguments, "");
             EXPECT_EQ(session.exit_status, 0);
             EXPECT_EQ(session.output.find("Zembo :->"), std::string::npos);
             EXPECT_EQ(instructions_counted(folder), k) << machine;
@@ -121,7 +121,7 @@ TEST(RunControl, CtrlCAtThePromptEndsTheProgram)
     ASSERT_TRUE(process.wait_for_output("Zembo :->"));
     process.interrupt();
     // The input stays open: only the interrupt can end the program.
-    const Session session = process.finish(false, 5000);
+    const ProcessRun session = process.finish(false, 5000);
     EXPECT_EQ(session.exit_status, 0);
     EXPECT_EQ(file_lines(folder.path / "debug.txt").size(), 256u);
 }
@@ -129,7 +129,7 @@ TEST(RunControl, CtrlCAtThePromptEndsTheProgram)
 TEST(RunControl, RunOfOverASecondPrintsTheBenchmarkReport)
 {
     ScratchFolder folder;
-    const Session session = interrupted_run_then_quit(folder, "e2e_loop", "g\n", 1300);
+    const ProcessRun session = interrupted_run_then_quit(folder, "e2e_loop", "g\n", 1300);
     const std::regex report("Zembo Benchmark\n-----------------\n- i8086 core \n"
                             "      Instructions/s IPS = [1-9][0-9]*\n"
                             "- GFX core \n      Frames/s FPS = 0\n$");
@@ -153,7 +153,7 @@ std::string last_console_state(const std::string& output)
 TEST(RunControl, CtrlCStopsBetweenTwoInstructionsWithExactCounts)
 {
     ScratchFolder folder;
-    const Session session = interrupted_run_then_quit(folder, "e2e_long_block", "g\n", 50);
+    const ProcessRun session = interrupted_run_then_quit(folder, "e2e_long_block", "g\n", 50);
     ASSERT_EQ(session.exit_status, 0);
     const std::uint64_t instructions = counted_instructions(folder.path / "debug.txt");
     ASSERT_GT(instructions, 44u) << "the loop ran";
@@ -176,7 +176,7 @@ TEST(RunControl, CtrlCStopsBetweenTwoInstructionsWithExactCounts)
 TEST(RunControl, DemoAnimatesUntilCtrlC)
 {
     ScratchFolder folder;
-    const Session session = interrupted_run_then_quit(folder, "demo", "g\n", 500);
+    const ProcessRun session = interrupted_run_then_quit(folder, "demo", "g\n", 500);
     EXPECT_EQ(session.exit_status, 0);
     EXPECT_EQ(session.output.find("Instruction INCONNUE"), std::string::npos);
     const std::vector<std::string> lines = file_lines(folder.path / "debug.txt");

@@ -10,7 +10,7 @@
 
 #include "app/host_events.h"
 #include "app/hotkeys.h"
-#include "app/program_values.h"
+#include "app/session.h"
 #include "app/run_loop.h"
 #include "app/keyboard_handler.h"
 #include "cpu/engine/operands.h"
@@ -21,6 +21,9 @@
 #include "tests/support/keyboard_state.h"
 
 namespace {
+
+// The session the hotkeys write their files for.
+Session test_session;
 
 constexpr std::uint64_t NO_LIMIT = ~std::uint64_t{0};
 
@@ -296,7 +299,7 @@ protected:
     {
         clear_keyboard_state();
         interrupt_requested = 0;
-        program_name = folder.file("intro.com");
+        test_session.program_name = folder.file("intro.com");
     }
 
     static void start_free_run()
@@ -323,7 +326,7 @@ const OutsideStop outside_stops[] = {
     // As the run loop acts on what the poll and the servicing report.
     {"F12", [] {
          deliver_scan_code(KEY_F12);
-         if (poll_hotkeys() == HotkeyResult::break_key)
+         if (poll_hotkeys(test_session) == HotkeyResult::break_key)
              stop_run_to_console();
      }},
     {"Ctrl+C", [] {
@@ -393,7 +396,7 @@ TEST_F(EngineFreeRun, SnapshotLoadedOverDecodedCodeRunsTheLoadedCode)
             step_until_count(before_load);
         }
         deliver_scan_code(KEY_F6);
-        poll_hotkeys();
+        poll_hotkeys(test_session);
         EXPECT_EQ(load_latch, 1);
         if (with_engine)
             run_engine_until_count(before_load + 100);

@@ -103,7 +103,7 @@ TEST_P(ConsoleSessionTest, MatchesItsGoldenTranscript)
     std::vector<std::string> arguments = {s.guest};
     if (s.option != nullptr)
         arguments.push_back(s.option);
-    const Session session = run_zembo(folder, arguments, std::string("\n") + s.input);
+    const ProcessRun session = run_zembo(folder, arguments, std::string("\n") + s.input);
     EXPECT_EQ(transcript_from_first_prompt(session.output), golden_text(std::string(s.golden) + ".txt"));
     EXPECT_EQ(session.exit_status, 0);
     expect_statistics(folder.path / "debug.txt", s.counts, s.option == nullptr);
@@ -118,7 +118,7 @@ TEST(ConsoleSession, EndOfInputEndsTheProgram)
     for (const char* input : {"\n", "\nj\n", "\nj\n   \n", "\ne\n0100\n", "\nh\n", "\nr\n"}) {
         ScratchFolder folder;
         copy_guest(folder, "e2e_loop");
-        const Session session = run_zembo(folder, {"e2e_loop"}, input);
+        const ProcessRun session = run_zembo(folder, {"e2e_loop"}, input);
         EXPECT_EQ(session.exit_status, 0) << input;
         expect_statistics(folder.path / "debug.txt", {});
     }
@@ -135,7 +135,7 @@ TEST(ConsoleSession, CountRunsExactlyThatManyInstructions)
         copy_guest(folder, "e2e_long_loop");
         char input[32];
         std::snprintf(input, sizeof input, "\nc\n%X\nq\n", count);
-        const Session session = run_zembo(folder, {"e2e_long_loop"}, input);
+        const ProcessRun session = run_zembo(folder, {"e2e_long_loop"}, input);
         EXPECT_EQ(session.exit_status, 0);
         const unsigned loops = count / 32, rest = count % 32;
         const unsigned increments = loops * 30 + std::min(rest, 30u);
@@ -156,7 +156,7 @@ TEST(ConsoleSession, ValueOfEnterCanBeTypedOnTheNextLine)
 {
     ScratchFolder folder;
     copy_guest(folder, "e2e_steps");
-    const Session session = run_zembo(folder, {"e2e_steps"}, "\ne\n0101\n\n\n  ab\nd\n0100\nq\n");
+    const ProcessRun session = run_zembo(folder, {"e2e_steps"}, "\ne\n0101\n\n\n  ab\nd\n0100\nq\n");
     EXPECT_NE(session.output.find("(0101) = 12\nEntrer la nouvelle valeur : "), std::string::npos);
     EXPECT_NE(session.output.find("(0100) = 3CABB83412BB785601D890C300000000\n"), std::string::npos);
 }

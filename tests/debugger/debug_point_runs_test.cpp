@@ -32,7 +32,7 @@ TEST(DebugPointRuns, StopTheRunAtTheConsole)
         SCOPED_TRACE(run.name);
         ScratchFolder folder;
         copy_guest(folder, run.guest);
-        const Session session = run_zembo(folder, {run.guest}, std::string("\n") + run.input + "q\n");
+        const ProcessRun session = run_zembo(folder, {run.guest}, std::string("\n") + run.input + "q\n");
         EXPECT_EQ(session.exit_status, 0);
         for (const std::string& text : run.shown_after_the_run)
             EXPECT_NE(session.output.find(text), std::string::npos) << text << "\n" << session.output;

@@ -18,7 +18,7 @@
 
 #include "../support/fixture_files.h"
 
-struct Session {
+struct ProcessRun {
     std::string output;  // standard output
     std::string errors;  // standard error
     int exit_status = -1;
@@ -134,7 +134,7 @@ public:
 
     // Closes the input (unless told not to), reads everything to the end and waits for
     // the exit.
-    Session finish(bool closing_input = true, int timeout_ms = 20000)
+    ProcessRun finish(bool closing_input = true, int timeout_ms = 20000)
     {
         if (closing_input)
             close_input();
@@ -158,7 +158,7 @@ private:
     pid_t pid_ = -1;
     int input_ = -1, out_ = -1, err_ = -1;
     bool finished_ = false;
-    Session session_;
+    ProcessRun session_;
 
     static int occurrences(const std::string& text, const std::string& part)
     {
@@ -197,7 +197,7 @@ private:
 };
 
 // The whole session at once: input written, then closed.
-inline Session run_zembo(const ScratchFolder& folder, const std::vector<std::string>& arguments,
+inline ProcessRun run_zembo(const ScratchFolder& folder, const std::vector<std::string>& arguments,
                          const std::string& input)
 {
     ZemboProcess process(folder, arguments);

@@ -6,26 +6,24 @@
 
 #include "debugger/proceed.h"
 
-// The offset at which a "run" stops; only IP is compared, not CS.
-inline std::uint16_t run_target = 0;
-
 enum class RunKind {
     free,       // "go": the keyboard handler in, no target
-    to_target,  // "run": until IP equals run_target
+    to_target,  // "run": until IP equals the target
     count,      // "count": exactly `count` instructions
     proceed,    // "proceed": until the instruction after the current one is reached
 };
 
 struct RunRequest {
     RunKind kind = RunKind::free;
-    std::uint32_t count = 0;  // RunKind::count: at least 1
+    std::uint16_t target = 0;  // RunKind::to_target: the offset; only IP is compared, not CS
+    std::uint32_t count = 0;   // RunKind::count: at least 1
     ProceedGoal goal{};       // RunKind::proceed
 };
 
-// Why a run came back to the console. The other ends (a guest RET, Escape, the close
-// button) end the program and do not come back.
-enum class RunStop {
-    target_reached,    // "run": IP on run_target
+// Why a run or a console step came back: the reasons the debugger has control, then the
+// ends of the session, which go up to main; main ends the program.
+enum class RunResult {
+    target_reached,    // "run": IP on the target
     count_done,        // "count": the instructions have run
     proceed_done,      // "proceed": back after the instruction stepped over
     breakpoint,        // the next instruction is on a breakpoint
@@ -33,4 +31,13 @@ enum class RunStop {
     instruction_stop,  // an unknown opcode or a zero divisor, already reported
     break_key,         // F12
     interrupted,       // Ctrl+C
+    // The session ends:
+    session_end,       // the guest's RET or end call, Escape, "q", the window's close button,
+                       // the end of a batch
+    end_of_input,      // the console's input ended
+    // The program ends before a session:
+    usage_asked,       // "-h": the usage text, as asked
+    nothing_to_run,    // no argument, an option without its value, a guest that cannot load
 };
+
+constexpr bool ends_session(RunResult result) { return result >= RunResult::session_end; }
