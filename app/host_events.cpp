@@ -45,18 +45,18 @@ bool present_frame_when_due(std::uint32_t now_ms)
     return true;
 }
 
-HostEvents service_host_events()
+std::optional<RunResult> service_host_events()
 {
     host_backend().poll_events();
     deliver_queued_scan_codes();
     present_frame_when_due(clock_ms());
     if (quit_requested)
-        return HostEvents::quit;
+        return RunResult::session_end;
     if (interrupt_requested) {
         interrupt_requested = 0;
-        return HostEvents::interrupted;
+        return RunResult::interrupted;
     }
-    return HostEvents::go_on;
+    return std::nullopt;
 }
 
 void wait_for_host_events()

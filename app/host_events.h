@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "debugger/run_request.h"
 
 #include "host/backend.h"
 
@@ -10,11 +13,9 @@
 // frame_skip + 1.
 void start_run_clock(std::uint32_t now_ms, std::uint8_t frame_skip);
 
-enum class HostEvents { go_on, interrupted, quit };
-
 // Keys to the slot, a frame when one is due, then the close button (the session ends) and
-// Ctrl+C, which the caller answers like F12.
-HostEvents service_host_events();
+// Ctrl+C, which the caller answers like F12: the run's stop, if either came.
+std::optional<RunResult> service_host_events();
 
 // One frame out of frame_skip + 1 (as the run clock was started) of the 70 Hz frames that have come due since the last
 // call is drawn and counted, while the adapter is in graphics mode and a backend shows

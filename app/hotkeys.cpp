@@ -35,7 +35,7 @@ void reset_guest()
 // clears the latch at a release made while P is up. The waits read key_down and the
 // latch afresh on every pass; Ctrl+C and the close button leave the pause to be
 // handled at once.
-HotkeyResult pause_guest()
+std::optional<RunResult> pause_guest()
 {
     show_host_state(HostState::paused);
     while (key_down[KEY_P] && !end_asked())
@@ -46,13 +46,8 @@ HotkeyResult pause_guest()
     set_latch(pause_latch);
     show_host_state(HostState::running);
     if (!end_asked())
-        return HotkeyResult::acted;
-    switch (service_host_events()) {
-    case HostEvents::interrupted: return HotkeyResult::interrupted;
-    case HostEvents::quit: return HotkeyResult::quit;
-    case HostEvents::go_on: break;
-    }
-    return HotkeyResult::acted;
+        return std::nullopt;
+    return service_host_events();
 }
 
 }  // namespace
@@ -61,11 +56,11 @@ void write_screenshot_file(const Session& session) { write_screenshot(session.fi
 
 void save_snapshot_file(const Session& session) { save_snapshot(session.file_beside(".zmb")); }
 
-HotkeyResult carry_out_hotkey(HotkeyCommand command, Session& session)
+std::optional<RunResult> carry_out_hotkey(HotkeyCommand command, Session& session)
 {
     switch (command) {
     case HotkeyCommand::none:
-        return HotkeyResult::none;
+        break;
     case HotkeyCommand::reset:
         reset_guest();
         set_latch(reset_latch);
@@ -89,7 +84,7 @@ HotkeyResult carry_out_hotkey(HotkeyCommand command, Session& session)
         // then, so its release is not seen and the first F12 press of the next free run
         // does nothing.
         set_latch(break_latch);
-        return HotkeyResult::break_key;
+        return RunResult::break_key;
     }
-    return HotkeyResult::acted;
+    return std::nullopt;
 }

@@ -2,8 +2,11 @@
 // held, its latch 0, first in a fixed order), and one function carries it out.
 #pragma once
 
+#include <optional>
+
 #include "app/keyboard_handler.h"
 #include "app/session.h"
+#include "debugger/run_request.h"
 
 enum HotkeyScanCode : std::uint8_t {
     KEY_ESCAPE = 1,
@@ -16,15 +19,6 @@ enum HotkeyScanCode : std::uint8_t {
 };
 
 enum class HotkeyCommand { none, reset, pause, screenshot, load_snapshot, save_snapshot, break_to_console };
-
-// What carrying out a command did; the run loop stops the run for the last three.
-enum class HotkeyResult {
-    none,         // no hotkey acted
-    acted,        // one acted, the run goes on
-    break_key,    // F12
-    interrupted,  // Ctrl+C during a pause
-    quit,         // the window's close button during a pause
-};
 
 // With no hotkey held this is six byte tests.
 inline HotkeyCommand pending_hotkey()
@@ -44,10 +38,11 @@ inline HotkeyCommand pending_hotkey()
     return HotkeyCommand::none;
 }
 
-// Carries the command out and sets its latch, so that it acts once per press.
-HotkeyResult carry_out_hotkey(HotkeyCommand command, Session& session);
+// Carries the command out and sets its latch, so that it acts once per press. Returns why
+// the run stops, if it does: F12, or Ctrl+C or the close button during a pause.
+std::optional<RunResult> carry_out_hotkey(HotkeyCommand command, Session& session);
 
-inline HotkeyResult poll_hotkeys(Session& session) { return carry_out_hotkey(pending_hotkey(), session); }
+inline std::optional<RunResult> poll_hotkeys(Session& session) { return carry_out_hotkey(pending_hotkey(), session); }
 
 // The files of F2 and F5, without a latch: a batch writes its results through these too.
 void write_screenshot_file(const Session& session);

@@ -12,30 +12,22 @@ bool hotkeys_armed = false;
 
 }  // namespace
 
-Attention attend_to_host(Session& session)
+std::optional<RunResult> attend_to_host(Session& session)
 {
     instructions_until_attention = INSTRUCTIONS_PER_CLOCK_READING;
     if (!hotkeys_armed) {
         const std::uint32_t now = clock_ms();
         if (now == last_service_ms)
-            return Attention::go_on;
+            return std::nullopt;
         last_service_ms = now;
-        switch (service_host_events()) {
-        case HostEvents::interrupted: return Attention::interrupted;
-        case HostEvents::quit: return Attention::quit;
-        case HostEvents::go_on: break;
-        }
+        if (const std::optional<RunResult> stop = service_host_events())
+            return stop;
     }
-    const HotkeyResult result = poll_hotkeys(session);
-    hotkeys_armed = result != HotkeyResult::none;
+    const HotkeyCommand command = pending_hotkey();
+    hotkeys_armed = command != HotkeyCommand::none;
     if (hotkeys_armed)
         instructions_until_attention = 1;
-    switch (result) {
-    case HotkeyResult::break_key: return Attention::break_key;
-    case HotkeyResult::interrupted: return Attention::interrupted;
-    case HotkeyResult::quit: return Attention::quit;
-    default: return Attention::go_on;
-    }
+    return carry_out_hotkey(command, session);
 }
 
 void start_run_attention(std::uint32_t now_ms, std::uint8_t frame_skip)

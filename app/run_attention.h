@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/session.h"
+#include "debugger/run_request.h"
 
 // Instructions between two readings of the clock (some 15 to 30 microseconds of guest
 // code, well within the millisecond of a servicing); the events are serviced when a
@@ -19,16 +21,9 @@
 constexpr std::uint32_t INSTRUCTIONS_PER_CLOCK_READING = 16384;
 inline std::uint32_t instructions_until_attention = 1;
 
-enum class Attention {
-    go_on,
-    break_key,    // F12 acted
-    interrupted,  // Ctrl+C, seen by the servicing or during a pause
-    quit,         // the window's close button: the session ends
-};
-
 // The hotkey poll if it is due, the clock reading and the servicing if it is due. A
 // Ctrl+C seen by the servicing lets no hotkey act after it.
-Attention attend_to_host(Session& session);
+std::optional<RunResult> attend_to_host(Session& session);
 
 // At the start of each run: frames are counted from now_ms (one drawn out of
 // frame_skip + 1), and the hotkeys are polled after the first instruction.

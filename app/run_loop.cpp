@@ -109,14 +109,14 @@ RunResult run_steps(Session& session, const RunRequest& request)
         }
         first = false;
         passing_breakpoint = NO_LINEAR;
-        Attention attention = Attention::go_on;
+        std::optional<RunResult> host_stop;
         if (engine_budget <= 0)
-            attention = attend_to_host(session);
-        if (stop_request || attention == Attention::quit)
+            host_stop = attend_to_host(session);
+        if (stop_request || host_stop == RunResult::session_end)
             return RunResult::session_end;
-        if (attention != Attention::go_on) {
+        if (host_stop) {
             stop_run_to_console();
-            return attention == Attention::break_key ? RunResult::break_key : RunResult::interrupted;
+            return *host_stop;
         }
         const bool at_goal = goal_reached(request, remaining);
         if (at_goal)

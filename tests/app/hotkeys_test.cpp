@@ -85,10 +85,10 @@ protected:
     }
 
     // The run loop stops the run when a poll asks for it.
-    static HotkeyResult poll_like_the_run_loop()
+    static std::optional<RunResult> poll_like_the_run_loop()
     {
-        const HotkeyResult result = poll_hotkeys(test_session);
-        if (result == HotkeyResult::break_key || result == HotkeyResult::interrupted)
+        const std::optional<RunResult> result = poll_hotkeys(test_session);
+        if (result == RunResult::break_key || result == RunResult::interrupted)
             stop_run_to_console();
         return result;
     }
@@ -301,7 +301,7 @@ TEST_F(HotkeysTest, CtrlCDuringAPauseStopsTheRunLikeF12)
 {
     backend.script = {KEY_P | RELEASE};  // then the script runs out: Ctrl+C
     press(KEY_P);
-    EXPECT_EQ(poll_like_the_run_loop(), HotkeyResult::interrupted);
+    EXPECT_EQ(poll_like_the_run_loop(), RunResult::interrupted);
     EXPECT_EQ(run_active, 0);
     EXPECT_EQ(keyboard_handler_installed, 0);
     EXPECT_EQ(interrupt_requested, 0);
@@ -347,7 +347,7 @@ TEST_F(HotkeysTest, CtrlCSeenByTheServicingStopsTheRunWithoutAHotkey)
     queue_scan_code(KEY_BACKSPACE);
     interrupt_requested = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    EXPECT_EQ(attend_to_host(test_session), Attention::interrupted);
+    EXPECT_EQ(attend_to_host(test_session), RunResult::interrupted);
     EXPECT_EQ(interrupt_requested, 0);
     EXPECT_FALSE(registers_were_reset()) << "no hotkey acts once the run has stopped";
 }

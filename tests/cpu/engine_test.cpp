@@ -326,12 +326,12 @@ const OutsideStop outside_stops[] = {
     // As the run loop acts on what the poll and the servicing report.
     {"F12", [] {
          deliver_scan_code(KEY_F12);
-         if (poll_hotkeys(test_session) == HotkeyResult::break_key)
+         if (poll_hotkeys(test_session) == RunResult::break_key)
              stop_run_to_console();
      }},
     {"Ctrl+C", [] {
          interrupt_requested = 1;
-         if (service_host_events() == HostEvents::interrupted)
+         if (service_host_events() == RunResult::interrupted)
              stop_run_to_console();
      }},
 };
