@@ -25,6 +25,10 @@ using HostClock = std::chrono::steady_clock;
 // What guest time a halted CPU has slept through (instruction time only).
 std::uint64_t idle_instructions = 0;
 
+// What a batch has executed, and why it got stuck if it did.
+std::uint64_t executed_instructions = 0;
+const char* stuck_reason = "";
+
 HostClock::time_point pace_origin;
 std::uint64_t pace_origin_count = 0;
 
@@ -134,6 +138,20 @@ void pace_to_real_time(std::uint32_t cycles_per_ms)
         std::this_thread::sleep_for(std::min<HostClock::duration>(lead, LONGEST_PACING_SLEEP));
 }
 
+// Where a batch would wait for ever, the reason; null when the guest can go on.
+const char* batch_hang(bool event_to_come)
+{
+    if (!cpu_halted)
+        return nullptr;
+    if (cpu_waits_for_key)
+        return "attente d'une touche";
+    if (cpu.IF == 0)
+        return "CPU arrete, interruptions masquees";
+    if (!event_to_come && !pc_board->pending_interrupt())
+        return "CPU arrete, aucune interruption a venir";
+    return nullptr;
+}
+
 }  // namespace
 
 void begin_guest_run()
@@ -143,38 +161,53 @@ void begin_guest_run()
     pace_origin_count = guest_instructions;
 }
 
-void run_guest_for(const Session& session, std::int64_t budget)
+const char* batch_stuck_reason() { return stuck_reason; }
+
+std::uint64_t batch_instructions_executed() { return executed_instructions; }
+
+std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget)
 {
     const std::uint64_t batch_instructions = session.batch_instructions;
-    if (session.is_batch() && guest_instructions >= batch_instructions) {
-        stop_request = 1;
-        engine_budget = budget;
-        return;
-    }
+    if (session.is_batch() && executed_instructions >= batch_instructions)
+        return RunResult::batch_done;
     RunLimit limit{budget};
     if (paced(session))
         limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
     if (session.is_batch())
-        limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
+        limit.end_at(static_cast<std::int64_t>(batch_instructions - executed_instructions));
     std::int64_t ran = 0;    // of the budget
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
+    bool executed = true;
     if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
         // With a request waiting for IF, one block at a time, so that it comes in soon
         // after STI, POPF or IRET sets IF.
         if (attend_to_interrupts())
             limit.allowed = 1;
-        if (const std::optional<std::int64_t> event = instructions_to_next_event())
+        const std::optional<std::int64_t> event = instructions_to_next_event();
+        if (event)
             limit.end_at(*event);
+        if (session.is_batch()) {
+            if (const char* reason = batch_hang(event.has_value())) {
+                stuck_reason = reason;
+                return RunResult::batch_stuck;
+            }
+        }
         if (cpu_halted) {
+            // A batch's halted CPU goes straight to its next interrupt.
+            if (session.is_batch() && event)
+                limit.allowed = std::max(limit.allowed, *event);
             ran = sleep_halted(limit.allowed);
             timed = pc_board->clock().counts_instructions() ? ran : 0;
+            executed = false;
         } else {
             ran = timed = run_up_to(limit);
         }
     } else {
         ran = timed = run_up_to(limit);
     }
+    if (executed)
+        executed_instructions += static_cast<std::uint64_t>(ran);
     guest_instructions += static_cast<std::uint64_t>(timed);
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;
@@ -182,4 +215,5 @@ void run_guest_for(const Session& session, std::int64_t budget)
     if (paced(session))
         pace_to_real_time(session.cycles_per_ms);
     engine_budget = budget - ran;
+    return std::nullopt;
 }

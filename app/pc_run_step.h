@@ -10,7 +10,10 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "app/session.h"
+#include "debugger/run_request.h"
 
 // The instructions the guest has run (REP iterations included) and, under -c, the
 // instructions' worth of guest time a halted CPU slept through: guest time under -c is
@@ -23,6 +26,19 @@ void begin_guest_run();
 
 // The run loop's call in place of run_engine(budget): one stretch of the guest of at most
 // budget instructions, which may end early (an interrupt taken, a timed event due, the
-// run stopped). As run_engine, it leaves in engine_budget what is left of budget. A batch
-// whose K instructions have run asks for the end of the session (stop_request) instead.
-void run_guest_for(const Session& session, std::int64_t budget);
+// run stopped). As run_engine, it leaves in engine_budget what is left of budget.
+//
+// A batch counts executed instructions only: a halted CPU's sleep moves guest time on
+// but not K. It ends (batch_done) once K have run, and (batch_stuck) where a PC would
+// wait for ever: halted with interrupts disabled, halted with no interrupt to come, or in
+// the BIOS's wait for a key, since a batch has no keyboard.
+std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget);
+
+// Why a batch got stuck, for its summary line.
+const char* batch_stuck_reason();
+
+// The instructions a batch has executed so far.
+std::uint64_t batch_instructions_executed();
+
+// Guest time without -c in a batch: a batch never waits on the host's clock.
+constexpr std::uint32_t BATCH_INSTRUCTIONS_PER_MS = 20000;

@@ -1,17 +1,58 @@
 #include "app/program_end.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/batch_run.h"
 #include "app/benchmark_report.h"
 #include "app/dos_call_report.h"
 #include "app/keyboard_capture.h"
+#include "app/pc_run_step.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/unknown.h"
 #include "host/clock.h"
+
+namespace {
+
+bool batch_ended_well(RunResult result) { return result == RunResult::batch_done || result == RunResult::session_end; }
+
+std::string without_line_end(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+std::string batch_end_text(RunResult result)
+{
+    switch (result) {
+    case RunResult::batch_done: return "nombre d'instructions atteint";
+    case RunResult::session_end: return "fin du programme";
+    case RunResult::batch_stuck: return std::string("arret : ") + batch_stuck_reason();
+    case RunResult::instruction_stop: return "arret : " + without_line_end(last_stop_message);
+    case RunResult::interrupted: return "interrompu";
+    default: return "arret";
+    }
+}
+
+// One line whatever the batch's length: what ran, how much guest time it took, how it
+// ended; a batch that stopped before its end says why on standard error too.
+void report_batch(const Session& session, RunResult result)
+{
+    const std::uint32_t per_ms = session.cycles_per_ms != 0 ? session.cycles_per_ms : BATCH_INSTRUCTIONS_PER_MS;
+    const std::string how = batch_end_text(result);
+    std::printf("Lot : %llu instructions executees, %llu ms de temps invite, %s\n",
+                static_cast<unsigned long long>(batch_instructions_executed()),
+                static_cast<unsigned long long>(guest_instructions / per_ms), how.c_str());
+    if (!batch_ended_well(result))
+        std::fprintf(stderr, "Zembo : lot %s\n", how.c_str());
+}
+
+}  // namespace
 
 ExitStatus end_program(const Session& session, RunResult result)
 {
@@ -32,7 +73,13 @@ ExitStatus end_program(const Session& session, RunResult result)
                    stdout);
     }
     report_refused_dos_calls(stdout);
+    if (session.is_batch() && session.start_ms)
+        report_batch(session, result);
     write_statistics_file();
     std::fflush(stdout);
-    return result == RunResult::nothing_to_run ? ExitStatus::failure : ExitStatus::normal_end;
+    if (result == RunResult::nothing_to_run)
+        return ExitStatus::failure;
+    if (session.is_batch() && session.start_ms && !batch_ended_well(result))
+        return ExitStatus::batch_stopped;
+    return ExitStatus::normal_end;
 }

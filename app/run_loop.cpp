@@ -93,12 +93,16 @@ RunResult run_steps(Session& session, const RunRequest& request)
     std::int64_t budget = instructions_until_attention;
     for (;;) {
         if (request.kind != RunKind::count) {
-            run_guest_for(session, budget);
+            if (const std::optional<RunResult> end = run_guest_for(session, budget))
+                return *end;
         } else if (remaining > MAX_BLOCK_INSTRUCTIONS) {
             // A "count" runs whole blocks while they cannot overshoot, then single
             // instructions, so that it ends exactly.
             const std::uint64_t before = instructions_run();
-            run_guest_for(session, std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
+            const std::optional<RunResult> end =
+                run_guest_for(session, std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
+            if (end)
+                return *end;
             remaining -= static_cast<std::uint32_t>(instructions_run() - before);
         } else if (!first && at_breakpoint()) {
             engine_stop = EngineStop::breakpoint;

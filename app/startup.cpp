@@ -13,6 +13,7 @@
 #include "debugger/help_texts.h"
 #include "app/joystick.h"
 #include "app/main_loop.h"
+#include "app/pc_run_step.h"
 #include "app/run_loop.h"
 #include "debugger/run_request.h"
 #include "cpu/engine/run_stats.h"
@@ -46,6 +47,8 @@ void apply_options(const Session& session, const CommandLine& line)
         machine_kind = MachineKind::pc;
     if (session.cycles_per_ms != 0)
         guest_clock().use_instruction_count(session.cycles_per_ms);
+    else if (session.is_batch())
+        guest_clock().use_instruction_count(BATCH_INSTRUCTIONS_PER_MS);
 }
 
 bool pc_machine() { return machine_kind == MachineKind::pc; }
@@ -117,10 +120,8 @@ RunResult hand_over_to_main_loop(Session& session)
     }
     command_buffer.clear();
     // A batch run goes at once, as "go" would, and has no console to come back to.
-    if (session.is_batch()) {
-        run_guest(session, RunRequest{});
-        return RunResult::session_end;
-    }
+    if (session.is_batch())
+        return run_guest(session, RunRequest{});
     return main_loop(session);
 }
 

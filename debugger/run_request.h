@@ -35,6 +35,9 @@ enum class RunResult {
     session_end,       // the guest's RET or end call, Escape, "q", the window's close button,
                        // the end of a batch
     end_of_input,      // the console's input ended
+    batch_done,        // -b K: the K instructions have run
+    batch_stuck,       // -b: the guest waits for what a batch cannot give (a key, an
+                       // interrupt with interrupts disabled or none to come)
     // The program ends before a session:
     usage_asked,       // "-h": the usage text, as asked
     nothing_to_run,    // no argument, an option without its value, a guest that cannot load

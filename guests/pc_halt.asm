@@ -1,4 +1,5 @@
-; pc_ticks.asm waiting for each interrupt with HLT: under -c the time the CPU sleeps
-; counts as guest time, so the interrupts fall on the same instruction counts.
+; pc_ticks.asm waiting for each interrupt with HLT: under -c the time the CPU sleeps is
+; guest time, so the interrupts fall at the same guest times; a batch's count takes only
+; the instructions executed.
 %define HALT_BETWEEN_TICKS
 %include "pc_ticks.asm"

@@ -28,6 +28,9 @@ inline FpuState x87_unit = fpu_power_on();
 // Set by HLT, which leaves the run engine with IP after it: the run loop may wait there
 // for an interrupt. Whoever resumes the CPU clears it.
 inline bool cpu_halted = false;
+// Set with cpu_halted by a BIOS call that waits for a key: the CPU sleeps in the BIOS's
+// wait loop. A batch, which has no keyboard, ends there.
+inline bool cpu_waits_for_key = false;
 
 // Segment registers by their encoding number: ES, CS, SS, DS, FS, GS.
 inline std::uint16_t* const segment_register_at[6] = {&cpu.ES, &cpu.CS, &cpu.SS, &cpu.DS, &ext.FS, &ext.GS};

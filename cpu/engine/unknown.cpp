@@ -10,6 +10,7 @@ void stop_emulation(const char* message)
     if (run_active == 1)
         request_text_mode();
     std::fputs(message, stdout);
+    last_stop_message = message;
     messages_on = 1;
     run_active = 0;
 }

@@ -1,6 +1,11 @@
 // The interpreter's only stops: an opcode it does not implement, and a zero divisor.
 #pragma once
 
+#include <string>
+
+// The message of the last stop, for a batch run's reason; empty until a run stops.
+inline std::string last_stop_message;
+
 // Back to text mode when a run is active, the message on the console, and control to
 // the debugger on the run loop's next turn. Registers, flags, memory and IP are left
 // as the caller leaves them.

@@ -119,6 +119,7 @@ struct Halt {
     static Flow execute(const Op&, Live&)
     {
         cpu_halted = true;
+        cpu_waits_for_key = false;
         return Flow::leave_after;
     }
 };

@@ -12,6 +12,7 @@ void take_interrupt(std::uint8_t vector)
     machine_store_live(s, cpu);
     cpu.IP = transfer_target;
     cpu_halted = false;
+    cpu_waits_for_key = false;
 }
 
 bool attend_to_interrupts()

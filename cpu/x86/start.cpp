@@ -40,6 +40,7 @@ void reset_pc_registers()
     ext = PcCpuState{};
     x87_unit = fpu_power_on();
     cpu_halted = false;
+    cpu_waits_for_key = false;
     for (std::uint16_t& high : register_high)
         high = 0;
     cpu.AX = cpu.BX = 0;

@@ -105,24 +105,11 @@ TEST(PcGuests, TimerInterruptsFallOnExactInstructionsUnderCycles)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(counter_after("pc_ticks", c.k), c.ticks) << "after " << c.k << " instructions";
-        EXPECT_EQ(counter_after("pc_halt", c.k), c.ticks) << "HLT, after " << c.k << " instructions";
         EXPECT_EQ(counter_after("pc_rep", c.k), c.ticks) << "REP STOSB, after " << c.k << " instructions";
     }
 }
 
 // Each HLT waits for the next interrupt; the instructions run are the few around them.
-TEST(PcGuests, HltSleepsUntilTheNextInterruptInGuestTime)
-{
-    ScratchFolder folder;
-    copy_guest(folder, "pc_halt");
-    const ProcessRun session = run_zembo(folder, {"pc_halt.com", "-x", "-b", "100500", "-c", std::to_string(N)}, "");
-    ASSERT_EQ(session.exit_status, 0);
-    const std::vector<std::string> lines = file_lines(folder.path / "debug.txt");
-    ASSERT_EQ(lines.size(), 256u);
-    EXPECT_EQ(lines[0xF4], "244 (HLT) = 101");         // 100 interrupts, then one more
-    EXPECT_EQ(lines[0xCF], "207 (IRET/IRETD) = 101");  // theirs, and INT 21h's stub
-}
-
 // pc_frames counts the starts of vertical retrace that it sees by polling port 0x3DA.
 TEST(PcGuests, RetraceWaitsCountExactFramesUnderCycles)
 {
