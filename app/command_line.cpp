@@ -78,6 +78,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
     line.show_usage = arguments.size() < 2;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (!is_option(arguments[i])) {
+            if (!line.file_name.empty())
+                line.warnings.push_back("Zembo : nom de programme ignore : " + line.file_name + " (seul le dernier, " +
+                                        arguments[i] + ", est execute)");
             line.file_name = arguments[i];
             continue;
         }
@@ -100,6 +103,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
             // frame skip stays as it was.
             if (i + 1 < arguments.size())
                 line.frame_skip = static_cast<std::uint8_t>(decimal_value(arguments[++i]) - 1);
+        } else {
+            line.warnings.push_back("Zembo : option inconnue ignoree : " + arguments[i]);
         }
     }
     line.file_name = with_default_extension(line.file_name);

@@ -19,6 +19,9 @@ struct CommandLine {
     std::optional<std::uint32_t> cycles_per_ms;         // -c N: instructions per guest millisecond
     std::optional<std::uint64_t> batch_instructions;    // -b K: a headless run of K instructions
     std::string error;  // a value that -c or -b cannot take: the message, and no run
+    // What was ignored (an unknown option, a guest name before the last one): the
+    // messages for standard error; the run goes on.
+    std::vector<std::string> warnings;
 };
 
 // arguments[0] is the program's own path. Options are matched after lower-casing; file

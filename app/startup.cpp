@@ -25,6 +25,7 @@
 #include "cpu/x86/start.h"
 #include "host/backend.h"
 #include "host/clock.h"
+#include "host/regular_file.h"
 #include "devices/guest_clock.h"
 
 namespace {
@@ -58,9 +59,20 @@ bool pc_machine() { return machine_kind == MachineKind::pc; }
 bool load_guest(Session& session)
 {
     const std::string& program_name = session.program_name;
-    std::FILE* file = std::fopen(program_name.c_str(), "rb");
-    if (file == nullptr) {
+    const OpenedFile opened = open_regular_file(program_name);
+    std::FILE* file = opened.file;
+    switch (opened.check) {
+    case FileCheck::regular:
+        break;
+    case FileCheck::missing:
         std::printf("ERREUR : Le fichier %s n'existe pas...\n", program_name.c_str());
+        return false;
+    case FileCheck::unreadable:
+        std::printf("ERREUR : Le fichier %s ne peut pas etre lu\n", program_name.c_str());
+        return false;
+    case FileCheck::directory:
+    case FileCheck::not_regular:
+        std::printf("ERREUR : %s est %s, pas un fichier\n", program_name.c_str(), file_kind_text(opened.check));
         return false;
     }
     // A stream whose length cannot be taken (a pipe) loads nothing.
@@ -146,6 +158,8 @@ RunResult run_program(Session& session, const CommandLine& line, int argc)
     std::fill(std::begin(opcode_counts), std::end(opcode_counts), std::uint64_t{0});
     answer_screen_requests();
 
+    for (const std::string& warning : line.warnings)
+        std::fprintf(stderr, "%s\n", warning.c_str());
     apply_options(session, line);
     if (line.show_usage) {
         print_usage(line.program_path);

@@ -9,6 +9,7 @@
 #include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 #include "host/file_replace.h"
+#include "host/regular_file.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ void save_snapshot(const std::string& path)
 // or not a snapshot) or a failing read leaves the machine as it was.
 void load_snapshot(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a FIFO or a device named NAME.zmb would block the program or
+    // read for ever.
+    std::FILE* file = open_regular_file(path).file;
     if (file == nullptr)
         return;
     // With -x a file may carry the rest of the machine after the subset's part.

@@ -115,3 +115,21 @@ TEST(CommandLine, DecimalValueReadsLikeAtoi)
 }
 
 }  // namespace
+
+namespace {
+
+// What the parse ignores it says, one message each; the run goes on with the rest.
+TEST(CommandLine, IgnoredArgumentsAreReported)
+{
+    const CommandLine line = parse_command_line({"zembo", "first.com", "-zz", "second", "/j"});
+    EXPECT_EQ(line.file_name, "second.com");
+    EXPECT_TRUE(line.no_joystick);
+    EXPECT_TRUE(line.error.empty());
+    EXPECT_EQ(line.warnings, (std::vector<std::string>{
+                                 "Zembo : option inconnue ignoree : -zz",
+                                 "Zembo : nom de programme ignore : first.com (seul le dernier, second, est execute)",
+                             }));
+    EXPECT_TRUE(parse_command_line({"zembo", "intro", "-x", "-b", "5"}).warnings.empty());
+}
+
+}  // namespace

@@ -3,10 +3,13 @@
 // checked with the other interrupts; Escape and the close button by the hotkey scripts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/session_checks.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,5 +52,49 @@ TEST_P(ExitStatusTest, TellsTheCallerHowTheSessionEnded)
 
 INSTANTIATE_TEST_SUITE_P(Endings, ExitStatusTest, testing::ValuesIn(ending_cases),
                          [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Only regular files are guests: a FIFO (which would block the open), a directory and a
+// link to a device are named for what they are, and nothing runs.
+TEST(GuestFile, OnlyARegularFileIsLoaded)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder.path / "fifo.com").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.path / "folder.com");
+    std::filesystem::create_symlink("/dev/zero", folder.path / "zero.com");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"fifo.com", "ERREUR : fifo.com est un tube, un peripherique ou une socket, pas un fichier\n"},
+        {"folder.com", "ERREUR : folder.com est un repertoire, pas un fichier\n"},
+        {"zero.com", "ERREUR : zero.com est un tube, un peripherique ou une socket, pas un fichier\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = run_zembo(folder, {c.name, "-x"}, "\ng\n");
+        EXPECT_EQ(run.exit_status, 1) << c.name;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Nom du programme"), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuestFile, IgnoredArgumentsAreSaidOnStandardErrorAndTheRunGoesOn)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "e2e_steps");
+    const ProcessRun run = run_zembo(folder, {"other.com", "-zz", "e2e_steps"}, "\nq\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors,
+              "Zembo : option inconnue ignoree : -zz\n"
+              "Zembo : nom de programme ignore : other.com (seul le dernier, e2e_steps, est execute)\n");
+    EXPECT_NE(run.output.find("- Nom du programme : \"e2e_steps.com\""), std::string::npos) << run.output;
+}
 
 }  // namespace
