@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cpu/x86/opcode_maps.h"
+#include "cpu/x87/opcode_map.h"
 
 namespace x86 {
 namespace {
@@ -233,7 +234,7 @@ X86Instruction decode_x86(const ByteSource& fetch, std::uint32_t offset)
         if (opcode_row->family == Family::group)
             instruction.entry = resolve_group(*opcode_row, instruction.reg());
         if (opcode_row->family == Family::x87)
-            instruction.x87 = x87_form(static_cast<std::uint8_t>(opcode_row->opcode), instruction.modrm);
+            instruction.x87 = find_x87_form(static_cast<std::uint8_t>(opcode_row->opcode), instruction.modrm);
         if (instruction.mod() != 3) {
             instruction.memory_operand = true;
             if (instruction.address_size == 32)

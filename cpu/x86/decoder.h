@@ -8,7 +8,8 @@
 #include <functional>
 
 #include "cpu/x86/opcode_row.h"
-#include "cpu/x86/x87_forms.h"
+
+struct X87Form;  // cpu/x87/opcode_map.h
 
 namespace x86 {
 

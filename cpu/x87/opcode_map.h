@@ -1,5 +1,5 @@
-// The x87 opcode map, D8-DF: one row per form, read by the executor and by the
-// disassembler alike.
+// The x87 opcode map, D8-DF: one row per form, read by the -x decoder (which forms
+// exist), the executor (each form's handler) and the disassembler (names and operands).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "debugger/disasm/instruction_text.h"
 #include "cpu/engine/memory.h"
 #include "cpu/x86/opcode_maps.h"
+#include "cpu/x87/opcode_map.h"
 
 namespace {
 
@@ -111,19 +112,30 @@ std::string rm_text(const X86Instruction& instruction, Operand kind)
     return keyword + memory_text(instruction);
 }
 
+// The memory operand's size keyword; none for the environment and the whole state,
+// whose size the instruction implies ("FLDENV [BX]").
+const char* x87_size_keyword(X87Operand operand)
+{
+    switch (operand) {
+    case X87Operand::m16int: case X87Operand::m2byte: return size_keyword(2);
+    case X87Operand::m32int: case X87Operand::m32real: return size_keyword(4);
+    case X87Operand::m64int: case X87Operand::m64real: return size_keyword(8);
+    case X87Operand::m80real: case X87Operand::m80bcd: return size_keyword(10);
+    default: return "";
+    }
+}
+
 std::string x87_operands(const X86Instruction& instruction)
 {
+    const X87Operand operand = instruction.x87->operand;
     const std::string sti = "ST" + std::to_string(instruction.rm());
-    switch (instruction.x87->operands) {
-    case X87Operands::memory: return memory_text(instruction);
-    case X87Operands::word: return size_keyword(2) + memory_text(instruction);
-    case X87Operands::dword: return size_keyword(4) + memory_text(instruction);
-    case X87Operands::qword: return size_keyword(8) + memory_text(instruction);
-    case X87Operands::tword: return size_keyword(10) + memory_text(instruction);
-    case X87Operands::st0_sti: return "ST0," + sti;
-    case X87Operands::sti_st0: return sti + ",ST0";
-    case X87Operands::sti: return sti;
-    case X87Operands::ax: return "AX";
+    if (instruction.memory_operand)
+        return x87_size_keyword(operand) + memory_text(instruction);
+    switch (operand) {
+    case X87Operand::st0_sti: return "ST0," + sti;
+    case X87Operand::sti_st0: return sti + ",ST0";
+    case X87Operand::sti: return sti;
+    case X87Operand::ax: return "AX";
     default: return "";
     }
 }

@@ -24,6 +24,7 @@
 #include "cpu/x86/operation_decoder.h"
 #include "cpu/x86/families.h"
 #include "cpu/x87/execute_x87.h"
+#include "cpu/x87/opcode_map.h"
 #include "cpu/engine/run_flags.h"
 #include "tests/support/unicorn_x86.h"
 

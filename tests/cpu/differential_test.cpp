@@ -77,14 +77,17 @@ void add_row(std::vector<Form>& forms, const x86::OpcodeRow& row, const Bytes& o
                                  static_cast<int>(reg), -1, -1, entry.family, entry.sub});
         }
     } else if (row.family == Family::x87) {
-        std::set<const x86::X87Form*> seen;
+        std::set<const X87Form*> seen;
         for (unsigned modrm = 0; modrm < 256; ++modrm) {
-            const x86::X87Form* f = x86::x87_form(opcode[0], static_cast<std::uint8_t>(modrm));
+            const X87Form* f = find_x87_form(opcode[0], static_cast<std::uint8_t>(modrm));
             if (f == nullptr || !seen.insert(f).second || x87_kind(f->mnemonic) == nullptr)
                 continue;
-            Form form{std::string(f->mnemonic) + " " + hex_bytes(opcode) + (f->register_form ? "reg /" : "mem /") +
-                          std::to_string(f->reg),
-                      opcode, f->reg, f->modrm, f->register_form ? 3 : 0, row.family, row.sub, x87_kind(f->mnemonic)};
+            const bool register_form = f->match != X87Match::memory;
+            const bool exact = f->match == X87Match::exact;
+            const int reg = exact ? (f->field >> 3) & 7 : f->field;
+            Form form{std::string(f->mnemonic) + " " + hex_bytes(opcode) + (register_form ? "reg /" : "mem /") +
+                          std::to_string(reg),
+                      opcode, reg, exact ? f->field : -1, register_form ? 3 : 0, row.family, row.sub, x87_kind(f->mnemonic)};
             forms.push_back(form);
         }
     } else if (row.valid() && !left_out(row.family, row.sub)) {
