@@ -1,4 +1,4 @@
-// The host's side of a run: keys delivered to the interrupt-9 slot, frames presented at
+// The host's side of a run: the backend's keys (it delivers them), frames presented at
 // 70 Hz, the window's close button and Ctrl+C, the window title's state.
 #pragma once
 
@@ -11,7 +11,7 @@ void start_run_clock(std::uint32_t now_ms);
 
 enum class HostEvents { go_on, interrupted };
 
-// Keys to the slot, a frame when one is due, then the close button (end sequence) and
+// The backend's events (its keys reach the slot), a frame when one is due, then the close button (end sequence) and
 // Ctrl+C, which the caller answers like F12.
 HostEvents service_host_events();
 
@@ -20,7 +20,7 @@ HostEvents service_host_events();
 // pictures. Returns whether a frame was drawn.
 bool present_frame_when_due(std::uint32_t now_ms);
 
-// The pause waits: the backend's wait with a timeout, then its keys to the slot.
+// The pause waits: the backend's wait with a timeout, then its events.
 void wait_for_host_events();
 
 // The window title's state; the backend hears only of changes.

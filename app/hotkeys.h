@@ -2,16 +2,7 @@
 #pragma once
 
 #include "app/keyboard_handler.h"
-
-enum HotkeyScanCode : std::uint8_t {
-    KEY_ESCAPE = 1,
-    KEY_BACKSPACE = 14,
-    KEY_P = 25,
-    KEY_F2 = 60,
-    KEY_F5 = 63,
-    KEY_F6 = 64,
-    KEY_F12 = 88,
-};
+#include "devices/set_one_keys.h"
 
 // What a poll did; the run loop stops the run for the last two.
 enum class HotkeyResult {
@@ -32,17 +23,17 @@ void break_to_console();
 // poll. With no hotkey held this is six byte tests.
 inline HotkeyResult poll_hotkeys()
 {
-    if (key_down[KEY_BACKSPACE] && !reset_latch)
+    if (key_down[set_one::backspace] && !reset_latch)
         reset_guest();
-    else if (key_down[KEY_P] && !pause_latch)
+    else if (key_down[set_one::p] && !pause_latch)
         return pause_guest();
-    else if (key_down[KEY_F2] && !screenshot_latch)
+    else if (key_down[set_one::f2] && !screenshot_latch)
         take_screenshot();
-    else if (key_down[KEY_F6] && !load_latch)
+    else if (key_down[set_one::f6] && !load_latch)
         load_guest_snapshot();
-    else if (key_down[KEY_F5] && !save_latch)
+    else if (key_down[set_one::f5] && !save_latch)
         save_guest_snapshot();
-    else if (key_down[KEY_F12] && !break_latch) {
+    else if (key_down[set_one::f12] && !break_latch) {
         break_to_console();
         return HotkeyResult::break_key;
     } else

@@ -36,20 +36,18 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyEventCase{{0x1D, true}, KeyAction::press, {0xE0, 0x1D}},  // right Ctrl
                       KeyEventCase{{0x48, true}, KeyAction::release, {0xE0, 0xC8}}));  // Up
 
-// Queued key events reach the handler in the interrupt-9 slot one byte at a time, in order,
+// A key event reaches the handler in the interrupt-9 slot one byte at a time, in order,
 // each readable on port 0x60.
-TEST(QueueKeyEvent, DeliversPrefixMakeAndBreakInOrder)
+TEST(DeliverKeyEvent, DeliversPrefixMakeAndBreakInOrder)
 {
-    clear_queued_scan_codes();
     delivered.clear();
     const InterruptHandler previous = get_keyboard_vector();
     set_keyboard_vector(record_port_60);
 
-    queue_key_event({0x1D, true}, KeyAction::press);
-    queue_key_event({0x19, false}, KeyAction::press);
-    queue_key_event({0x19, false}, KeyAction::release);
-    queue_key_event({0x1D, true}, KeyAction::release);
-    deliver_queued_scan_codes();
+    deliver_key_event({0x1D, true}, KeyAction::press);
+    deliver_key_event({0x19, false}, KeyAction::press);
+    deliver_key_event({0x19, false}, KeyAction::release);
+    deliver_key_event({0x1D, true}, KeyAction::release);
 
     set_keyboard_vector(previous);
     EXPECT_EQ(delivered, (std::vector<std::uint8_t>{0xE0, 0x1D, 0x19, 0x99, 0xE0, 0x9D}));
@@ -67,20 +65,17 @@ class HostKeyEventsTest : public ::testing::TestWithParam<BatchCase> {};
 TEST_P(HostKeyEventsTest, HoldsBackAReleaseThatFollowsItsPressInOneBatch)
 {
     const BatchCase& c = GetParam();
-    clear_queued_scan_codes();
     const InterruptHandler previous = get_keyboard_vector();
     set_keyboard_vector(record_port_60);
 
     HostKeyEvents keys;
     keys.begin_batch();
+    delivered.clear();
     for (const auto& [key, action] : c.events)
         action == KeyAction::press ? keys.press(key) : keys.release(key);
-    delivered.clear();
-    deliver_queued_scan_codes();
     const std::vector<std::uint8_t> first = delivered;
-    keys.begin_batch();
     delivered.clear();
-    deliver_queued_scan_codes();
+    keys.begin_batch();
 
     set_keyboard_vector(previous);
     EXPECT_EQ(first, c.first_batch) << c.what;
