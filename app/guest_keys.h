@@ -3,10 +3,5 @@
 // buffer see it; the hotkeys stay the debugger's.
 #pragma once
 
-#include <cstdint>
-
-// Sends the keys on to the PC (-x) from now on.
+// Connects the PC's (-x) keyboard controller to the host's keys from now on.
 void give_keys_to_guest();
-
-// One set-1 byte from the host, after the interrupt-9 slot's handler saw it.
-void offer_key_to_guest(std::uint8_t code);

@@ -3,7 +3,6 @@
 #include "cpu/engine/run_stats.h"
 #include "host/backend.h"
 #include "host/clock.h"
-#include "devices/key_slot.h"
 #include "devices/vga_adapter.h"
 
 namespace {
@@ -48,7 +47,6 @@ bool present_frame_when_due(std::uint32_t now_ms)
 std::optional<RunResult> service_host_events()
 {
     host_backend().poll_events();
-    deliver_queued_scan_codes();
     present_frame_when_due(clock_ms());
     if (quit_requested)
         return RunResult::session_end;
@@ -63,7 +61,6 @@ void wait_for_host_events()
 {
     host_backend().wait_events(PAUSE_WAIT_MS);
     host_backend().poll_events();
-    deliver_queued_scan_codes();
 }
 
 void show_host_state(HostState state)

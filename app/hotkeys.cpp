@@ -38,7 +38,7 @@ void reset_guest()
 std::optional<RunResult> pause_guest()
 {
     show_host_state(HostState::paused);
-    while (key_down[KEY_P] && !end_asked())
+    while (key_down[set_one::p] && !end_asked())
         wait_for_host_events();
     set_latch(pause_latch);
     while (pause_latch && !end_asked())

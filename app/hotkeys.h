@@ -7,33 +7,24 @@
 #include "app/keyboard_handler.h"
 #include "app/session.h"
 #include "debugger/run_request.h"
-
-enum HotkeyScanCode : std::uint8_t {
-    KEY_ESCAPE = 1,
-    KEY_BACKSPACE = 14,
-    KEY_P = 25,
-    KEY_F2 = 60,
-    KEY_F5 = 63,
-    KEY_F6 = 64,
-    KEY_F12 = 88,
-};
+#include "devices/set_one_keys.h"
 
 enum class HotkeyCommand { none, reset, pause, screenshot, load_snapshot, save_snapshot, break_to_console };
 
 // With no hotkey held this is six byte tests.
 inline HotkeyCommand pending_hotkey()
 {
-    if (key_down[KEY_BACKSPACE] && !reset_latch)
+    if (key_down[set_one::backspace] && !reset_latch)
         return HotkeyCommand::reset;
-    if (key_down[KEY_P] && !pause_latch)
+    if (key_down[set_one::p] && !pause_latch)
         return HotkeyCommand::pause;
-    if (key_down[KEY_F2] && !screenshot_latch)
+    if (key_down[set_one::f2] && !screenshot_latch)
         return HotkeyCommand::screenshot;
-    if (key_down[KEY_F6] && !load_latch)
+    if (key_down[set_one::f6] && !load_latch)
         return HotkeyCommand::load_snapshot;
-    if (key_down[KEY_F5] && !save_latch)
+    if (key_down[set_one::f5] && !save_latch)
         return HotkeyCommand::save_snapshot;
-    if (key_down[KEY_F12] && !break_latch)
+    if (key_down[set_one::f12] && !break_latch)
         return HotkeyCommand::break_to_console;
     return HotkeyCommand::none;
 }

@@ -2,14 +2,9 @@
 
 #include "cpu/engine/run_flags.h"
 #include "devices/ports.h"
+#include "devices/set_one_keys.h"
 
 namespace {
-
-constexpr std::uint8_t ESCAPE = 1;
-constexpr std::uint8_t RELEASE_BIT = 0x80;
-// The prefix of the extended keys. Its bit 7 is set, but it announces a key rather than
-// releasing one: it counts as a press of key 0x60, which is therefore never released.
-constexpr std::uint8_t EXTENDED_PREFIX = 0xE0;
 
 struct Hotkey {
     std::uint8_t key;
@@ -18,12 +13,12 @@ struct Hotkey {
 
 // The order in which a release looks at the latches.
 const Hotkey hotkeys[] = {
-    {14, &reset_latch},  // Backspace
-    {60, &screenshot_latch},  // F2
-    {63, &save_latch},   // F5
-    {64, &load_latch},   // F6
-    {25, &pause_latch},  // P
-    {88, &break_latch},  // F12
+    {set_one::backspace, &reset_latch},
+    {set_one::f2, &screenshot_latch},
+    {set_one::f5, &save_latch},
+    {set_one::f6, &load_latch},
+    {set_one::p, &pause_latch},
+    {set_one::f12, &break_latch},
 };
 
 }  // namespace
@@ -35,9 +30,11 @@ void keyboard_handler()
     disable_interrupts();
     const std::uint8_t code = io_read_byte(0x60);
     const std::uint8_t key = code & 0x7F;
-    if ((code & RELEASE_BIT) == 0 || code == EXTENDED_PREFIX) {
+    // The extended keys' prefix has bit 7 set, but it announces a key rather than
+    // releasing one: it counts as a press of key 0x60, which is therefore never released.
+    if ((code & set_one::break_bit) == 0 || code == set_one::extended_prefix) {
         key_down[key] = 1;
-        stop_request = key_down[ESCAPE];
+        stop_request = key_down[set_one::escape];
     } else {
         key_down[key] = 0;
         // Every latch whose key is up drops, not only the released key's: a hotkey held

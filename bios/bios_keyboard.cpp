@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "bios/bios_data_area.h"
+#include "devices/set_one_keys.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ std::uint16_t translate_set1(std::uint8_t make, bool extended, std::uint8_t flag
 void bios_keyboard_byte(std::uint8_t* memory, std::uint8_t code)
 {
     std::uint8_t& status = memory[bda::KEYBOARD_STATUS];
-    if (code == 0xE0) {
+    if (code == set_one::extended_prefix) {
         status |= E0_PREFIX_SEEN;
         return;
     }
@@ -212,8 +213,8 @@ void bios_keyboard_byte(std::uint8_t* memory, std::uint8_t code)
     const bool extended = status & E0_PREFIX_SEEN;
     status &= static_cast<std::uint8_t>(~E0_PREFIX_SEEN);
 
-    const auto make = static_cast<std::uint8_t>(code & 0x7F);
-    const bool released = code & 0x80;
+    const auto make = static_cast<std::uint8_t>(code & ~set_one::break_bit);
+    const bool released = code & set_one::break_bit;
     std::uint8_t& flags = memory[bda::SHIFT_FLAGS];
     std::uint8_t& down = memory[bda::KEYS_DOWN];
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "host/backend.h"
-#include "devices/key_slot.h"
 
 namespace {
 
@@ -43,10 +42,9 @@ bool fill_buffer()
         } else if (ready < 0 && errno != EINTR) {
             input_ended = true;
         }
+        // No keyboard handler of ours is installed at the console: the window's keys go
+        // to the system's handler, which drops them.
         host_backend().poll_events();
-        // No keyboard handler of ours is installed at the console: the keys go to the
-        // system's handler, which drops them.
-        deliver_queued_scan_codes();
     }
     return false;
 }

@@ -1,17 +1,21 @@
 #include "devices/key_slot.h"
 
-#include <deque>
-#include <mutex>
+#include <algorithm>
 
-#include "devices/keyboard_port.h"
+#include "devices/keyboard_controller.h"
 
 namespace {
 
 InterruptHandler keyboard_vector = system_keyboard_handler;
-ScanCodeSink scan_code_sink = nullptr;
 
-std::mutex queue_lock;
-std::deque<std::uint8_t> pending_codes;
+KeyboardController* guest_keyboard = nullptr;
+std::array<bool, 128> kept_from_guest{};
+
+// The debugger's keys stay its own; their extended namesakes (none are hotkeys) do not.
+bool kept_from(SetOneKey key)
+{
+    return !key.extended && key.code < kept_from_guest.size() && kept_from_guest[key.code];
+}
 
 }  // namespace
 
@@ -36,37 +40,44 @@ void deliver_scan_code(std::uint8_t code)
     keyboard_vector();
 }
 
-void queue_scan_code(std::uint8_t code)
+void connect_guest_keyboard(KeyboardController* keyboard, std::initializer_list<std::uint8_t> kept)
 {
-    const std::lock_guard<std::mutex> hold(queue_lock);
-    pending_codes.push_back(code);
+    guest_keyboard = keyboard;
+    kept_from_guest.fill(false);
+    for (const std::uint8_t code : kept)
+        if (code < kept_from_guest.size())
+            kept_from_guest[code] = true;
 }
 
-void deliver_queued_scan_codes()
+void deliver_key_event(SetOneKey key, KeyAction action)
 {
-    // The lock is not held while the handler runs.
-    std::uint8_t code;
-    while (take_queued_scan_code(code)) {
-        deliver_scan_code(code);
-        if (scan_code_sink != nullptr)
-            scan_code_sink(code);
-    }
+    const ScanCodeBytes sent = scan_code_bytes(key, action);
+    for (std::size_t i = 0; i < sent.count; ++i)
+        deliver_scan_code(sent.bytes[i]);
+    if (guest_keyboard == nullptr || kept_from(key))
+        return;
+    for (std::size_t i = 0; i < sent.count; ++i)
+        guest_keyboard->feed(sent.bytes[i]);
 }
 
-void set_scan_code_sink(ScanCodeSink sink) { scan_code_sink = sink; }
-
-void clear_queued_scan_codes()
+void HostKeyEvents::begin_batch()
 {
-    const std::lock_guard<std::mutex> hold(queue_lock);
-    pending_codes.clear();
+    for (const SetOneKey key : held_releases_)
+        deliver_key_event(key, KeyAction::release);
+    held_releases_.clear();
+    pressed_in_batch_.clear();
 }
 
-bool take_queued_scan_code(std::uint8_t& code)
+void HostKeyEvents::press(SetOneKey key)
 {
-    const std::lock_guard<std::mutex> hold(queue_lock);
-    if (pending_codes.empty())
-        return false;
-    code = pending_codes.front();
-    pending_codes.pop_front();
-    return true;
+    deliver_key_event(key, KeyAction::press);
+    pressed_in_batch_.push_back(key);
+}
+
+void HostKeyEvents::release(SetOneKey key)
+{
+    if (std::ranges::find(pressed_in_batch_, key) != pressed_in_batch_.end())
+        held_releases_.push_back(key);
+    else
+        deliver_key_event(key, KeyAction::release);
 }

@@ -1,7 +1,16 @@
-// The interrupt-9 vector slot and the delivery of keyboard scan codes to it.
+// The interrupt-9 slot and port 0x60: where the host's key events reach the guest. A key
+// event becomes its set-1 bytes once; each byte is delivered on port 0x60 to the handler
+// in the slot and, with -x, fed to the PC's keyboard controller as well.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "devices/set_one_keys.h"
+
+class KeyboardController;
 
 using InterruptHandler = void (*)();
 
@@ -17,20 +26,32 @@ void system_keyboard_handler();
 void disable_interrupts();
 void enable_interrupts();
 
+// Port 0x60 as the slot leaves it: the scan code being delivered.
+extern std::uint8_t keyboard_data_port;
+
 // Calls the handler in the slot with code readable on port 0x60.
 void deliver_scan_code(std::uint8_t code);
 
-// Backends queue the set-1 bytes of host key events; service_host_events delivers them
-// in order, one at a time.
-void queue_scan_code(std::uint8_t code);
-void deliver_queued_scan_codes();
-void clear_queued_scan_codes();
+// With -x the PC's keyboard controller receives every key event's bytes too, after the
+// slot's handler, except the plain keys in kept (the debugger's own keys). nullptr: none.
+void connect_guest_keyboard(KeyboardController* keyboard, std::initializer_list<std::uint8_t> kept);
 
-// With -x every byte, once the slot's handler has seen it, is offered to the sink too
-// (which hands the guest's keys to its keyboard controller); nullptr: none.
-using ScanCodeSink = void (*)(std::uint8_t code);
-void set_scan_code_sink(ScanCodeSink sink);
+// One host key event, delivered byte by byte to the slot and then to the guest keyboard.
+void deliver_key_event(SetOneKey key, KeyAction action);
 
-// The PC (-x) takes the queued bytes one by one into its keyboard controller instead of
-// calling the slot's handler; false when none is waiting.
-bool take_queued_scan_code(std::uint8_t& code);
+// The host's key events, delivered in batches (one batch per servicing of host events).
+// The hotkeys see a key only while it is down between two guest instructions, and a
+// whole batch is delivered between the same two instructions, so a release that follows
+// its press within one batch (a terminal's key, a quick tap) is held back to the next
+// batch: every press is seen.
+class HostKeyEvents {
+public:
+    // Delivers the releases held back from the last batch; call before each batch.
+    void begin_batch();
+    void press(SetOneKey key);
+    void release(SetOneKey key);
+
+private:
+    std::vector<SetOneKey> pressed_in_batch_;
+    std::vector<SetOneKey> held_releases_;
+};

@@ -1,7 +1,7 @@
 #include "devices/ports.h"
 
 #include "devices/game_port.h"
-#include "devices/keyboard_port.h"
+#include "devices/key_slot.h"
 #include "devices/vga_adapter.h"
 
 void io_write_byte(std::uint16_t port, std::uint8_t value)

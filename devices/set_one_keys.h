@@ -1,10 +1,10 @@
-// PC keyboard set-1 scan codes: what both backends turn host key events into.
+// PC keyboard set-1 scan codes: the one set of key names, and the one place where a key
+// event becomes the bytes the keyboard sends (the 0xE0 prefix included).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // One key as the keyboard controller names it: the key number (make code, bit 7 clear)
 // and whether it is an extended key, sent after the 0xE0 prefix byte.
@@ -15,7 +15,7 @@ struct SetOneKey {
     bool operator==(const SetOneKey&) const = default;
 };
 
-// Key numbers that the backends and their tests name.
+// Key numbers that the backends, the keyboard handler and the hotkeys name.
 namespace set_one {
 constexpr std::uint8_t escape = 0x01;
 constexpr std::uint8_t backspace = 0x0E;
@@ -43,6 +43,9 @@ constexpr std::uint8_t insert = 0x52;
 constexpr std::uint8_t del = 0x53;
 constexpr std::uint8_t extended_prefix = 0xE0;
 constexpr std::uint8_t break_bit = 0x80;
+
+constexpr SetOneKey plain(std::uint8_t code) { return {code, false}; }
+constexpr SetOneKey extended(std::uint8_t code) { return {code, true}; }
 }  // namespace set_one
 
 enum class KeyAction : std::uint8_t { press, release };
@@ -53,24 +56,12 @@ struct ScanCodeBytes {
     std::array<std::uint8_t, 2> bytes;
     std::size_t count;
 };
-ScanCodeBytes scan_code_bytes(SetOneKey key, KeyAction action);
 
-// Queues those bytes for delivery to the interrupt-9 slot.
-void queue_key_event(SetOneKey key, KeyAction action);
-
-// The host's key events, sent on to the interrupt-9 queue in batches (one batch per
-// servicing of host events). The hotkeys see a key only while it is down between two
-// guest instructions, and a whole batch is delivered between the same two instructions,
-// so a release that follows its press within one batch (a terminal's key, a quick tap)
-// is held back to the next batch: every press is seen.
-class HostKeyEvents {
-public:
-    // Sends the releases held back from the last batch; call before each batch.
-    void begin_batch();
-    void press(SetOneKey key);
-    void release(SetOneKey key);
-
-private:
-    std::vector<SetOneKey> pressed_in_batch_;
-    std::vector<SetOneKey> held_releases_;
-};
+constexpr ScanCodeBytes scan_code_bytes(SetOneKey key, KeyAction action)
+{
+    const auto code = static_cast<std::uint8_t>(
+        action == KeyAction::release ? key.code | set_one::break_bit : key.code);
+    if (key.extended)
+        return {{set_one::extended_prefix, code}, 2};
+    return {{code, 0}, 1};
+}

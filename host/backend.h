@@ -1,5 +1,5 @@
 // What the host under the virtual PC provides: a window, a terminal, or nothing.
-// Only platform/backends/ knows about SDL or terminals; the core sees this interface.
+// Only host/window/ and host/terminal/ know about SDL or terminals; the core sees this interface.
 #pragma once
 
 #include <csignal>
@@ -14,8 +14,8 @@ public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
 
-    // Collects pending host events: keys are queued with queue_scan_code, the window's
-    // close button sets quit_requested. Never blocks.
+    // Collects pending host events: keys are delivered to the interrupt-9 slot (through
+    // HostKeyEvents), the window's close button sets quit_requested. Never blocks.
     virtual void poll_events() = 0;
 
     // Waits up to timeout_ms for a host event (used by the console's line input and the

@@ -5,8 +5,8 @@
 
 namespace {
 
-// No window and no terminal: no picture, no keys, no pointer. Tests inject scan codes
-// through the interrupt-9 slot directly.
+// No window and no terminal: no picture, no keys, no pointer. Tests deliver scan codes
+// to the interrupt-9 slot directly.
 class HeadlessBackend final : public Backend {
 public:
     const char* name() const override { return "headless"; }

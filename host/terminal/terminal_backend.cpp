@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "devices/set_one_keys.h"
 #include "host/terminal/terminal_key_decoder.h"
 #include "host/terminal/terminal_mode.h"
 

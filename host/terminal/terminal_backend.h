@@ -8,7 +8,7 @@
 
 #include "host/backend.h"
 #include "host/terminal/half_block_picture.h"
-#include "devices/set_one_keys.h"
+#include "devices/key_slot.h"
 
 class TerminalBackend final : public Backend {
 public:

@@ -6,9 +6,12 @@
 namespace {
 
 constexpr char ESC = '\x1B';
+// A number in a sequence stops growing once it reaches this, past every key's number
+// (ESC [ 24 ~ is the largest): a long one cannot overflow.
+constexpr int NUMBER_LIMIT = 1000;
 
-constexpr SetOneKey plain(std::uint8_t code) { return {code, false}; }
-constexpr SetOneKey extended(std::uint8_t code) { return {code, true}; }
+using set_one::extended;
+using set_one::plain;
 
 // The key of each printable character on a US keyboard; shifted characters give the key
 // they are on (Shift itself is not sent).
@@ -106,7 +109,7 @@ Sequence control_sequence(std::string_view input)
     for (; i < input.size(); ++i) {
         const char c = input[i];
         if (c >= '0' && c <= '9') {
-            if (in_first)
+            if (in_first && first_number < NUMBER_LIMIT)
                 first_number = first_number * 10 + (c - '0');
         } else if (c >= 0x20 && c <= 0x3F) {
             in_first = false;

@@ -9,8 +9,8 @@ struct KeyMapping {
     SetOneKey key;
 };
 
-constexpr SetOneKey plain(std::uint8_t code) { return {code, false}; }
-constexpr SetOneKey extended(std::uint8_t code) { return {code, true}; }
+using set_one::extended;
+using set_one::plain;
 
 // SDL numbers keys by their USB usage, the PC keyboard by the set-1 key number; the
 // extended keys are the ones an XT keyboard did not have (the right-hand Ctrl and Alt,

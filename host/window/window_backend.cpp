@@ -5,7 +5,6 @@
 #include "host/host_colour.h"
 #include "host/window/letterbox.h"
 #include "host/window/sdl_key_map.h"
-#include "devices/set_one_keys.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <SDL.h>
 
 #include "host/backend.h"
-#include "devices/set_one_keys.h"
+#include "devices/key_slot.h"
 
 class WindowBackend final : public Backend {
 public:

@@ -2,22 +2,28 @@
 // except the debugger's own keys.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/guest_keys.h"
 #include "cpu/x86/pc_interface.h"
+#include "devices/key_slot.h"
 
 namespace {
 
-// The bytes the controller holds after the host's bytes were offered, in order.
-std::vector<std::uint8_t> reaching_the_guest(const std::vector<std::uint8_t>& typed)
+using KeyEvent = std::pair<SetOneKey, KeyAction>;
+
+// The bytes the controller holds after the host's key events were delivered, in order.
+std::vector<std::uint8_t> reaching_the_guest(const std::vector<KeyEvent>& typed)
 {
     GuestClock clock;
     PcBoard board(clock);
     PcBoard* const kept = pc_board;
     pc_board = &board;
-    for (const std::uint8_t code : typed)
-        offer_key_to_guest(code);
+    give_keys_to_guest();
+    for (const auto& [key, action] : typed)
+        deliver_key_event(key, action);
+    connect_guest_keyboard(nullptr, {});
     pc_board = kept;
     std::vector<std::uint8_t> received;
     while (board.keyboard().service())
@@ -25,23 +31,35 @@ std::vector<std::uint8_t> reaching_the_guest(const std::vector<std::uint8_t>& ty
     return received;
 }
 
+constexpr KeyAction press = KeyAction::press;
+constexpr KeyAction release = KeyAction::release;
+
 struct KeysCase {
-    std::vector<std::uint8_t> typed, received;
+    std::vector<KeyEvent> typed;
+    std::vector<std::uint8_t> received;
 };
 
+const SetOneKey a{0x1E, false}, space{0x39, false}, enter{0x1C, false}, escape{0x01, false};
+const SetOneKey f2{0x3C, false}, f5{0x3F, false}, f6{0x40, false}, f12{0x58, false};
+const SetOneKey backspace{0x0E, false}, p{0x19, false};
+const SetOneKey grey_up{0x48, true}, keypad_enter{0x1C, true};
+
 const KeysCase keys_cases[] = {
-    {{0x1E, 0x9E}, {0x1E, 0x9E}},                          // A
-    {{0x01, 0x81, 0x3C, 0xBC, 0x58, 0xD8}, {}},            // Escape, F2, F12: the debugger's
-    {{0x0E, 0x8E, 0x19, 0x99, 0x3F, 0x40, 0xBF, 0xC0}, {}},  // Backspace, P, F5, F6
-    {{0x39, 0x01, 0xB9, 0x81}, {0x39, 0xB9}},              // Space around an Escape
-    {{0xE0, 0x48, 0xE0, 0xC8}, {0xE0, 0x48, 0xE0, 0xC8}},  // the grey Up arrow, prefix and all
-    {{0xE0, 0x1C, 0x1C}, {0xE0, 0x1C, 0x1C}},              // keypad Enter, then Enter
+    {{{a, press}, {a, release}}, {0x1E, 0x9E}},
+    {{{escape, press}, {escape, release}, {f2, press}, {f2, release}, {f12, press}, {f12, release}},
+     {}},  // the debugger's
+    {{{backspace, press}, {backspace, release}, {p, press}, {p, release}, {f5, press}, {f6, press},
+      {f5, release}, {f6, release}},
+     {}},
+    {{{space, press}, {escape, press}, {space, release}, {escape, release}}, {0x39, 0xB9}},
+    {{{grey_up, press}, {grey_up, release}}, {0xE0, 0x48, 0xE0, 0xC8}},  // prefix and all
+    {{{keypad_enter, press}, {enter, press}}, {0xE0, 0x1C, 0x1C}},
 };
 
 TEST(GuestKeys, EveryKeyButTheDebuggersReachesTheGuest)
 {
     for (const KeysCase& c : keys_cases)
-        EXPECT_EQ(reaching_the_guest(c.typed), c.received) << int{c.typed.front()};
+        EXPECT_EQ(reaching_the_guest(c.typed), c.received) << int{c.typed.front().first.code};
 }
 
 }  // namespace

@@ -36,14 +36,20 @@ constexpr std::uint8_t KEY_A = 30;
 
 // Hands out one scripted scan code per wait, as a keyboard would between two waits of
 // the pause; when the script runs out it asks for the end like Ctrl+C, so that a test
-// that expected the pause to end sooner fails instead of hanging.
+// that expected the pause to end sooner fails instead of hanging. Codes that have
+// arrived reach the interrupt-9 slot when the events are polled, as a backend's do.
 struct ScriptedBackend final : Backend {
     std::deque<std::uint8_t> script;
+    std::deque<std::uint8_t> arrived;
     bool script_ran_out = false;
     std::vector<HostState> states;
 
     const char* name() const override { return "scripted"; }
-    void poll_events() override {}
+    void poll_events() override
+    {
+        for (; !arrived.empty(); arrived.pop_front())
+            deliver_scan_code(arrived.front());
+    }
     void wait_events(int) override
     {
         if (script.empty()) {
@@ -51,7 +57,7 @@ struct ScriptedBackend final : Backend {
             interrupt_requested = 1;
             return;
         }
-        queue_scan_code(script.front());
+        arrived.push_back(script.front());
         script.pop_front();
     }
     void set_state(HostState state) override { states.push_back(state); }
@@ -113,7 +119,7 @@ TEST_F(HotkeysTest, BackspaceHeldLongResetsOnce)
 {
     cpu.CX = 0x012C;
     mark_registers();
-    press(KEY_BACKSPACE);
+    press(set_one::backspace);
     poll_hotkeys(test_session);
     EXPECT_TRUE(registers_were_reset());
     EXPECT_EQ(cpu.CX, 0) << "the file size is not placed in CX again";
@@ -122,14 +128,14 @@ TEST_F(HotkeysTest, BackspaceHeldLongResetsOnce)
 
     mark_registers();
     for (int repeat = 0; repeat < 5; ++repeat) {
-        press(KEY_BACKSPACE);  // auto-repeat
+        press(set_one::backspace);  // auto-repeat
         poll_hotkeys(test_session);
     }
     EXPECT_FALSE(registers_were_reset());
 
-    release(KEY_BACKSPACE);
+    release(set_one::backspace);
     EXPECT_EQ(reset_latch, 0);
-    press(KEY_BACKSPACE);
+    press(set_one::backspace);
     poll_hotkeys(test_session);
     EXPECT_TRUE(registers_were_reset()) << "a new press acts again";
 }
@@ -138,8 +144,8 @@ TEST_F(HotkeysTest, OneHotkeyPerPollInTableOrder)
 {
     const std::string screenshot = folder.file("intro.bmp");
     mark_registers();
-    press(KEY_F2);
-    press(KEY_BACKSPACE);
+    press(set_one::f2);
+    press(set_one::backspace);
     poll_hotkeys(test_session);
     EXPECT_TRUE(registers_were_reset()) << "Backspace comes before F2";
     EXPECT_FALSE(std::filesystem::exists(screenshot)) << "only one hotkey acts per poll";
@@ -151,7 +157,7 @@ TEST_F(HotkeysTest, OneHotkeyPerPollInTableOrder)
 
 TEST_F(HotkeysTest, LatchStaysWhileItsKeyIsHeldAcrossOtherReleases)
 {
-    press(KEY_F2);
+    press(set_one::f2);
     poll_hotkeys(test_session);
     press(KEY_A);
     release(KEY_A);
@@ -159,18 +165,18 @@ TEST_F(HotkeysTest, LatchStaysWhileItsKeyIsHeldAcrossOtherReleases)
     std::filesystem::remove(folder.file("intro.bmp"));
     poll_hotkeys(test_session);
     EXPECT_FALSE(std::filesystem::exists(folder.file("intro.bmp")));
-    release(KEY_F2);
+    release(set_one::f2);
     EXPECT_EQ(screenshot_latch, 0);
 }
 
 TEST_F(HotkeysTest, SecondScreenshotReplacesTheFirst)
 {
-    press(KEY_F2);
+    press(set_one::f2);
     poll_hotkeys(test_session);
-    release(KEY_F2);
+    release(set_one::f2);
     vga_window[0] = 7;
     const std::vector<std::uint8_t> expected = build_screenshot();
-    press(KEY_F2);
+    press(set_one::f2);
     poll_hotkeys(test_session);
     EXPECT_EQ(read_whole_file(folder.file("intro.bmp")), expected);
     vga_window[0] = 0;
@@ -180,7 +186,7 @@ TEST_F(HotkeysTest, F6WithoutASnapshotChangesNothing)
 {
     mark_registers();
     guest_memory[0x15960] = 0x5A;
-    press(KEY_F6);
+    press(set_one::f6);
     poll_hotkeys(test_session);
     EXPECT_EQ(cpu.AX, 0x1111);
     EXPECT_EQ(guest_memory[0x15960], 0x5A);
@@ -192,15 +198,15 @@ TEST_F(HotkeysTest, F5SavesAndF6RestoresUnderTheGuestsName)
 {
     guest_memory[0x15960] = 0x5A;
     cpu.AX = 0x2222;
-    press(KEY_F5);
+    press(set_one::f5);
     poll_hotkeys(test_session);
-    release(KEY_F5);
+    release(set_one::f5);
     ASSERT_TRUE(std::filesystem::exists(folder.file("intro.zmb")));
 
     guest_memory[0x15960] = 0;
     cpu.AX = 0x3333;
-    press(KEY_F6);
-    press(KEY_F5);
+    press(set_one::f6);
+    press(set_one::f5);
     poll_hotkeys(test_session);  // F6 comes before F5 in the order
     EXPECT_EQ(guest_memory[0x15960], 0x5A);
     EXPECT_EQ(cpu.AX, 0x2222);
@@ -210,7 +216,7 @@ TEST_F(HotkeysTest, F5SavesAndF6RestoresUnderTheGuestsName)
 
 TEST_F(HotkeysTest, F12ReturnsToTheConsoleAndItsNextPressIsSpent)
 {
-    press(KEY_F12);
+    press(set_one::f12);
     poll_like_the_run_loop();
     EXPECT_EQ(break_latch, 1);
     EXPECT_EQ(keyboard_handler_installed, 0);
@@ -219,27 +225,27 @@ TEST_F(HotkeysTest, F12ReturnsToTheConsoleAndItsNextPressIsSpent)
     EXPECT_EQ(messages_on, 1);
 
     // F12 is released while the handler is out: nobody sees it.
-    release(KEY_F12);
-    EXPECT_EQ(key_down[KEY_F12], 1);
+    release(set_one::f12);
+    EXPECT_EQ(key_down[set_one::f12], 1);
 
     // "go" again: the first press finds F12 still marked down and its latch spent.
     install_keyboard_handler();
     keyboard_handler_installed = 1;
     run_active = 1;
-    press(KEY_F12);
+    press(set_one::f12);
     poll_like_the_run_loop();
     EXPECT_EQ(run_active, 1);
-    release(KEY_F12);
+    release(set_one::f12);
     EXPECT_EQ(break_latch, 0);
-    press(KEY_F12);
+    press(set_one::f12);
     poll_like_the_run_loop();
     EXPECT_EQ(run_active, 0) << "the second press stops the run";
 }
 
 TEST_F(HotkeysTest, EscapeHeldWithF12StillRequestsTheStop)
 {
-    press(KEY_ESCAPE);
-    press(KEY_F12);
+    press(set_one::escape);
+    press(set_one::f12);
     poll_like_the_run_loop();
     EXPECT_EQ(run_active, 0);
     EXPECT_EQ(stop_request, 1);
@@ -247,8 +253,8 @@ TEST_F(HotkeysTest, EscapeHeldWithF12StillRequestsTheStop)
 
 TEST_F(HotkeysTest, PausePressAndReleaseThenSecondPressResumes)
 {
-    backend.script = {KEY_P | RELEASE, KEY_P, KEY_P | RELEASE};
-    press(KEY_P);
+    backend.script = {set_one::p | RELEASE, set_one::p, set_one::p | RELEASE};
+    press(set_one::p);
     poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_TRUE(backend.script.empty());
@@ -256,13 +262,13 @@ TEST_F(HotkeysTest, PausePressAndReleaseThenSecondPressResumes)
     EXPECT_EQ(backend.states, (std::vector<HostState>{HostState::paused, HostState::running}));
 
     // The third press does nothing: its release makes P free again; the fourth pauses.
-    press(KEY_P);
+    press(set_one::p);
     poll_hotkeys(test_session);
     EXPECT_EQ(backend.states.size(), 2u);
-    release(KEY_P);
+    release(set_one::p);
     EXPECT_EQ(pause_latch, 0);
-    backend.script = {KEY_P | RELEASE, KEY_P, KEY_P | RELEASE};
-    press(KEY_P);
+    backend.script = {set_one::p | RELEASE, set_one::p, set_one::p | RELEASE};
+    press(set_one::p);
     poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_EQ(backend.states.size(), 4u);
@@ -270,8 +276,8 @@ TEST_F(HotkeysTest, PausePressAndReleaseThenSecondPressResumes)
 
 TEST_F(HotkeysTest, AnyOtherKeyReleasedEndsThePause)
 {
-    backend.script = {KEY_P | RELEASE, KEY_A, KEY_A | RELEASE};
-    press(KEY_P);
+    backend.script = {set_one::p | RELEASE, KEY_A, KEY_A | RELEASE};
+    press(set_one::p);
     poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_EQ(pause_latch, 1);
@@ -281,8 +287,8 @@ TEST_F(HotkeysTest, PauseWaitsWhileTheKeysAreHeld)
 {
     // P stays down for two waits, then a key goes down and up while P is held (the latch
     // is not cleared then), then P goes up: that release ends the pause.
-    backend.script = {KEY_A, KEY_A | RELEASE, KEY_P | RELEASE, KEY_A, KEY_A | RELEASE};
-    press(KEY_P);
+    backend.script = {KEY_A, KEY_A | RELEASE, set_one::p | RELEASE, KEY_A, KEY_A | RELEASE};
+    press(set_one::p);
     poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_TRUE(backend.script.empty());
@@ -290,8 +296,8 @@ TEST_F(HotkeysTest, PauseWaitsWhileTheKeysAreHeld)
 
 TEST_F(HotkeysTest, EscapeDuringAPauseEndsItAndRequestsTheStop)
 {
-    backend.script = {KEY_P | RELEASE, KEY_ESCAPE, KEY_ESCAPE | RELEASE};
-    press(KEY_P);
+    backend.script = {set_one::p | RELEASE, set_one::escape, set_one::escape | RELEASE};
+    press(set_one::p);
     poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_EQ(stop_request, 1);
@@ -299,8 +305,8 @@ TEST_F(HotkeysTest, EscapeDuringAPauseEndsItAndRequestsTheStop)
 
 TEST_F(HotkeysTest, CtrlCDuringAPauseStopsTheRunLikeF12)
 {
-    backend.script = {KEY_P | RELEASE};  // then the script runs out: Ctrl+C
-    press(KEY_P);
+    backend.script = {set_one::p | RELEASE};  // then the script runs out: Ctrl+C
+    press(set_one::p);
     EXPECT_EQ(poll_like_the_run_loop(), RunResult::interrupted);
     EXPECT_EQ(run_active, 0);
     EXPECT_EQ(keyboard_handler_installed, 0);
@@ -314,8 +320,8 @@ TEST_F(HotkeysTest, AttentionPollsAgainWhileHotkeysAct)
 {
     start_run_attention(0, test_session.frame_skip);
     mark_registers();
-    press(KEY_F2);
-    press(KEY_BACKSPACE);
+    press(set_one::f2);
+    press(set_one::backspace);
     attend_to_host(test_session);
     EXPECT_TRUE(registers_were_reset());
     EXPECT_EQ(instructions_until_attention, 1u) << "F2 may act after the next instruction";
@@ -332,10 +338,10 @@ TEST_F(HotkeysTest, AttentionDeliversQueuedKeysAndPollsThem)
     start_run_attention(0, test_session.frame_skip);
     attend_to_host(test_session);  // nothing held
     mark_registers();
-    queue_scan_code(KEY_BACKSPACE);
+    backend.arrived.push_back(set_one::backspace);
     std::this_thread::sleep_for(std::chrono::milliseconds(3));  // a new millisecond
     attend_to_host(test_session);
-    EXPECT_EQ(key_down[KEY_BACKSPACE], 1);
+    EXPECT_EQ(key_down[set_one::backspace], 1);
     EXPECT_TRUE(registers_were_reset());
 }
 
@@ -344,7 +350,7 @@ TEST_F(HotkeysTest, CtrlCSeenByTheServicingStopsTheRunWithoutAHotkey)
     start_run_attention(0, test_session.frame_skip);
     attend_to_host(test_session);
     mark_registers();
-    queue_scan_code(KEY_BACKSPACE);
+    backend.arrived.push_back(set_one::backspace);
     interrupt_requested = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     EXPECT_EQ(attend_to_host(test_session), RunResult::interrupted);

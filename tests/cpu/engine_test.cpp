@@ -325,7 +325,7 @@ struct OutsideStop {
 const OutsideStop outside_stops[] = {
     // As the run loop acts on what the poll and the servicing report.
     {"F12", [] {
-         deliver_scan_code(KEY_F12);
+         deliver_scan_code(set_one::f12);
          if (poll_hotkeys(test_session) == RunResult::break_key)
              stop_run_to_console();
      }},
@@ -358,8 +358,8 @@ TEST_F(EngineFreeRun, StopFromOutsideLeavesTheStateOfTheInstructionsRun)
             MachineState stepped = stepped_state(image, engine.instructions);
             stepped.active = 0;  // the stop's own doing
             expect_same_machine(engine, stepped);
-            deliver_scan_code(KEY_F12 | KEY_RELEASE);
-            key_down[KEY_F12] = 0;
+            deliver_scan_code(set_one::f12 | KEY_RELEASE);
+            key_down[set_one::f12] = 0;
             break_latch = 0;
         }
     }
@@ -395,14 +395,14 @@ TEST_F(EngineFreeRun, SnapshotLoadedOverDecodedCodeRunsTheLoadedCode)
         } else {
             step_until_count(before_load);
         }
-        deliver_scan_code(KEY_F6);
+        deliver_scan_code(set_one::f6);
         poll_hotkeys(test_session);
         EXPECT_EQ(load_latch, 1);
         if (with_engine)
             run_engine_until_count(before_load + 100);
         else
             step_until_count(before_load + 100);
-        deliver_scan_code(KEY_F6 | KEY_RELEASE);
+        deliver_scan_code(set_one::f6 | KEY_RELEASE);
         return machine_state();
     };
     const MachineState engine = run(true);

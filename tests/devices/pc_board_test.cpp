@@ -7,7 +7,6 @@
 
 #include "bios/bios_data_area.h"
 #include "devices/guest_bytes.h"
-#include "devices/key_slot.h"
 #include "devices/pc_board.h"
 #include "dos/pc_services.h"
 #include "devices/vga_adapter.h"
@@ -24,7 +23,6 @@ struct Pc {
     {
         clock.use_instruction_count(1000);
         services.arena = prepare_dos_memory(memory.data(), 0x1000);
-        clear_queued_scan_codes();
     }
     void at(std::uint64_t instructions) { clock.set_instructions(instructions); }
     ServiceOutcome call(std::uint8_t service, ServiceRegisters& regs) { return host_service(services, service, regs); }

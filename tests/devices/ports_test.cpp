@@ -83,17 +83,10 @@ TEST(KeyboardSlot, DeliversEachCodeOnPort60ToTheHandlerInTheSlot)
     codes_seen.clear();
     deliver_scan_code(0x1E);
     EXPECT_EQ(io_read_byte(0x60), 0x1E);
-    for (const std::uint8_t code : {0xE0, 0x1D, 0xE0, 0x9D})
-        queue_scan_code(code);
-    EXPECT_EQ(codes_seen.size(), 1u);  // queued codes wait for the main thread
-    deliver_queued_scan_codes();
-    deliver_queued_scan_codes();
+    deliver_key_event({0x1D, true}, KeyAction::press);
+    deliver_key_event({0x1D, true}, KeyAction::release);
     EXPECT_EQ(codes_seen, (std::vector<int>{0x1E, 0xE0, 0x1D, 0xE0, 0x9D}));
-
-    queue_scan_code(0x01);
-    clear_queued_scan_codes();
-    deliver_queued_scan_codes();
-    EXPECT_EQ(codes_seen.size(), 5u);
+    EXPECT_EQ(io_read_byte(0x60), 0x9D);
     set_keyboard_vector(previous);
 }
 

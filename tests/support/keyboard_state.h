@@ -1,5 +1,5 @@
-// The keyboard for tests of the hotkeys: put back to nothing queued, held or spent, and
-// the program's handler put in as "go" puts it in.
+// The keyboard for tests of the hotkeys: put back to nothing held or spent and no guest
+// keyboard connected, and the program's handler put in as "go" puts it in.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 inline void clear_keyboard_state()
 {
-    clear_queued_scan_codes();
+    connect_guest_keyboard(nullptr, {});
     for (auto& key : key_down)
         key = 0;
     for (volatile std::int32_t* latch :
