@@ -1,5 +1,6 @@
-// The host's side of a run: the backend's keys (it delivers them), frames presented at
-// 70 Hz, the window's close button and Ctrl+C, the window title's state.
+// The host's side of a run: the backend's events (its keys reach the interrupt-9 slot
+// as it polls them), frames presented at 70 Hz, the window's close button and Ctrl+C,
+// the window title's state.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,8 @@ void start_run_clock(std::uint32_t now_ms);
 
 enum class HostEvents { go_on, interrupted };
 
-// The backend's events (its keys reach the slot), a frame when one is due, then the close button (end sequence) and
-// Ctrl+C, which the caller answers like F12.
+// The backend's events (keys to the slot), a frame when one is due, then the close
+// button (end sequence) and Ctrl+C, which the caller answers like F12.
 HostEvents service_host_events();
 
 // One frame out of frame_skip + 1 of the 70 Hz frames that have come due since the last
