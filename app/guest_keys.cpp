@@ -8,6 +8,7 @@ void give_keys_to_guest()
 {
     if (pc_board == nullptr)
         return;
-    connect_guest_keyboard(&pc_board->keyboard(), {set_one::escape, set_one::backspace, set_one::p, set_one::f2,
-                                                   set_one::f5, set_one::f6, set_one::f12});
+    // Escape and the six hotkeys act on the debugger only.
+    using namespace set_one;
+    connect_guest_keyboard(&pc_board->keyboard(), {escape, backspace, p, f2, f5, f6, f12});
 }

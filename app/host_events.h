@@ -1,5 +1,6 @@
-// The host's side of a run: the backend's keys (it delivers them), frames presented at
-// 70 Hz, the window's close button and Ctrl+C, the window title's state.
+// The host's side of a run: the backend's events (its keys reach the interrupt-9 slot
+// as it polls them), frames presented at 70 Hz, the window's close button and Ctrl+C,
+// the window title's state.
 #pragma once
 
 #include <cstdint>
