@@ -1,5 +1,6 @@
 #include "app/guest_keys.h"
 
+#include "app/keyboard_handler.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/key_slot.h"
 #include "devices/set_one_keys.h"
@@ -9,6 +10,8 @@ void give_keys_to_guest()
     if (pc_board == nullptr)
         return;
     // Escape and the six hotkeys act on the debugger only.
-    using namespace set_one;
-    connect_guest_keyboard(&pc_board->keyboard(), {escape, backspace, p, f2, f5, f6, f12});
+    std::vector<std::uint8_t> kept{set_one::escape};
+    for (const Hotkey& hotkey : HOTKEYS)
+        kept.push_back(hotkey.key);
+    connect_guest_keyboard(&pc_board->keyboard(), kept);
 }

@@ -9,23 +9,12 @@
 #include "debugger/run_request.h"
 #include "devices/set_one_keys.h"
 
-enum class HotkeyCommand { none, reset, pause, screenshot, load_snapshot, save_snapshot, break_to_console };
-
 // With no hotkey held this is six byte tests.
 inline HotkeyCommand pending_hotkey()
 {
-    if (key_down[set_one::backspace] && !reset_latch)
-        return HotkeyCommand::reset;
-    if (key_down[set_one::p] && !pause_latch)
-        return HotkeyCommand::pause;
-    if (key_down[set_one::f2] && !screenshot_latch)
-        return HotkeyCommand::screenshot;
-    if (key_down[set_one::f6] && !load_latch)
-        return HotkeyCommand::load_snapshot;
-    if (key_down[set_one::f5] && !save_latch)
-        return HotkeyCommand::save_snapshot;
-    if (key_down[set_one::f12] && !break_latch)
-        return HotkeyCommand::break_to_console;
+    for (const Hotkey& hotkey : HOTKEYS)
+        if (key_down[hotkey.key] && !*hotkey.latch)
+            return hotkey.command;
     return HotkeyCommand::none;
 }
 

@@ -4,25 +4,6 @@
 #include "devices/ports.h"
 #include "devices/set_one_keys.h"
 
-namespace {
-
-struct Hotkey {
-    std::uint8_t key;
-    volatile std::int32_t* latch;
-};
-
-// The order in which a release looks at the latches.
-const Hotkey hotkeys[] = {
-    {set_one::backspace, &reset_latch},
-    {set_one::f2, &screenshot_latch},
-    {set_one::f5, &save_latch},
-    {set_one::f6, &load_latch},
-    {set_one::p, &pause_latch},
-    {set_one::f12, &break_latch},
-};
-
-}  // namespace
-
 // The BIOS keyboard buffer, the acknowledge on port 0x61 and the end of interrupt belong
 // to PC hardware that the virtual PC does not have; the key table is all that is kept.
 void keyboard_handler()
@@ -39,7 +20,7 @@ void keyboard_handler()
         key_down[key] = 0;
         // Every latch whose key is up drops, not only the released key's: a hotkey held
         // while others come and go keeps its latch.
-        for (const Hotkey& hotkey : hotkeys)
+        for (const Hotkey& hotkey : HOTKEYS)
             if (key_down[hotkey.key] == 0)
                 *hotkey.latch = 0;
     }

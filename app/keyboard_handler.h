@@ -5,17 +5,37 @@
 #include <cstdint>
 
 #include "devices/key_slot.h"
+#include "devices/set_one_keys.h"
 
 // 1 while the key with that set-1 number is held.
 inline volatile std::uint8_t key_down[128];
 
 // 1 after the hotkey acted; cleared by the handler at a key release seen while the key is up.
-inline volatile std::int32_t reset_latch = 0;       // Backspace, 14
-inline volatile std::int32_t pause_latch = 0;       // P, 25
-inline volatile std::int32_t screenshot_latch = 0;  // F2, 60
-inline volatile std::int32_t load_latch = 0;        // F6, 64
-inline volatile std::int32_t save_latch = 0;        // F5, 63
-inline volatile std::int32_t break_latch = 0;       // F12, 88
+inline volatile std::int32_t reset_latch = 0;       // Backspace
+inline volatile std::int32_t pause_latch = 0;       // P
+inline volatile std::int32_t screenshot_latch = 0;  // F2
+inline volatile std::int32_t load_latch = 0;        // F6
+inline volatile std::int32_t save_latch = 0;        // F5
+inline volatile std::int32_t break_latch = 0;       // F12
+
+enum class HotkeyCommand { none, reset, pause, screenshot, load_snapshot, save_snapshot, break_to_console };
+
+struct Hotkey {
+    std::uint8_t key;
+    volatile std::int32_t* latch;
+    HotkeyCommand command;
+};
+
+// The six hotkeys of a free run, in the order the poll tries them; the handler clears their
+// latches, and with -x they (and Escape) stay the debugger's.
+inline constexpr Hotkey HOTKEYS[] = {
+    {set_one::backspace, &reset_latch, HotkeyCommand::reset},
+    {set_one::p, &pause_latch, HotkeyCommand::pause},
+    {set_one::f2, &screenshot_latch, HotkeyCommand::screenshot},
+    {set_one::f6, &load_latch, HotkeyCommand::load_snapshot},
+    {set_one::f5, &save_latch, HotkeyCommand::save_snapshot},
+    {set_one::f12, &break_latch, HotkeyCommand::break_to_console},
+};
 
 inline InterruptHandler saved_keyboard_vector = nullptr;
 

@@ -40,7 +40,7 @@ void deliver_scan_code(std::uint8_t code)
     keyboard_vector();
 }
 
-void connect_guest_keyboard(KeyboardController* keyboard, std::initializer_list<std::uint8_t> kept)
+void connect_guest_keyboard(KeyboardController* keyboard, const std::vector<std::uint8_t>& kept)
 {
     guest_keyboard = keyboard;
     kept_from_guest.fill(false);
