@@ -223,4 +223,22 @@ TEST(PcServices, TheMultiplexAnswersNotInstalledAndUnknownServicesAreUnsupported
         EXPECT_EQ(pc.call(service, regs), ServiceOutcome::done) << int{service};
 }
 
+TEST(PcServices, AServicesWorkMovesTheGuestClockOnAndBringsTimedEventsCloser)
+{
+    Pc pc;
+    const std::uint64_t tick_due = *pc.board.next_event_tick();  // the timer's first tick
+    ServiceRegisters regs;
+    regs.ax = 0x1012;  // CX of the DAC's entries from ES:DX, three bytes each
+    regs.cx = 0x100;
+    regs.es = 0x1000;
+    ASSERT_EQ(pc.call(0x10, regs), ServiceOutcome::done);
+    EXPECT_EQ(pc.clock.now(), 0x300u);
+    EXPECT_EQ(pc.clock.instructions_at(tick_due), scale_up(tick_due - 0x300, 1000 * 1000, PIT_HZ));
+    regs.ax = 0x1017;
+    regs.cx = 0xFFFF;  // 65,535 entries: longer than the time to the tick
+    pc.call(0x10, regs);
+    EXPECT_EQ(pc.clock.now(), 0x300u + 0xFFFFu * 3);
+    EXPECT_EQ(pc.clock.instructions_at(tick_due), 0u) << "due at once";
+}
+
 }  // namespace
