@@ -67,18 +67,12 @@ std::optional<std::uint8_t> take_character(PcServices& pc)
     return call.al();
 }
 
-ServiceOutcome wait_for_key(PcServices& pc)
-{
-    pc.awaiting_key = true;
-    return ServiceOutcome::wait;
-}
-
 // AH = 01h, 07h, 08h: one character into AL, echoed by 01h.
 ServiceOutcome read_character(PcServices& pc, ServiceRegisters& regs, bool echo)
 {
     const std::optional<std::uint8_t> c = take_character(pc);
     if (!c)
-        return wait_for_key(pc);
+        return ServiceOutcome::wait;
     regs.set_al(*c);
     if (echo)
         print(pc, *c, regs);
@@ -163,7 +157,7 @@ ServiceOutcome buffered_input(PcServices& pc, ServiceRegisters& regs)
         console.line_ready = false;
     }
     if (!edit_line(pc, room - 1u, regs))
-        return wait_for_key(pc);
+        return ServiceOutcome::wait;
     const std::string& line = console.line;
     set_guest_byte(pc, regs.ds, static_cast<std::uint16_t>(regs.dx + 1), static_cast<std::uint8_t>(line.size()));
     for (std::size_t k = 0; k < line.size(); ++k)
@@ -252,7 +246,7 @@ ServiceOutcome console_read(PcServices& pc, std::uint16_t segment, std::uint16_t
     console.line_buffer.reset();
     if (!console.line_ready) {
         if (!edit_line(pc, STANDARD_INPUT_LINE, regs))
-            return wait_for_key(pc);
+            return ServiceOutcome::wait;
         print(pc, LF, regs);
         console.line += "\r\n";
         console.line_ready = true;

@@ -7,7 +7,6 @@
 
 ServiceOutcome host_service(PcServices& pc, std::uint8_t service, ServiceRegisters& regs)
 {
-    pc.awaiting_key = false;
     regs.work_ticks = 0;
     ServiceOutcome outcome = ServiceOutcome::unsupported;
     switch (service) {
@@ -30,6 +29,8 @@ ServiceOutcome host_service(PcServices& pc, std::uint8_t service, ServiceRegiste
         break;
     }
     pc.board.clock().add_work(regs.work_ticks);
+    // Every wait but INT 15h's timed one waits for a key: the keyboard's and DOS's reads.
+    pc.awaiting_key = outcome == ServiceOutcome::wait && service != 0x15;
     return outcome;
 }
 

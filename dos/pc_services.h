@@ -42,7 +42,8 @@ struct PcServices {
     DosConsole console{};
     DosFiles files{};
     std::array<std::uint64_t, 256> dos_calls_refused{};  // functions DOS 5 has and Zembo does not, by AH
-    // The last call waits for a key (the CPU sleeps until an interrupt and calls again).
+    // The last call waits for a key (INT 16h's or DOS's read): the CPU sleeps until an
+    // interrupt and makes it again, which only a key typed can end.
     bool awaiting_key = false;
 };
 

@@ -19,9 +19,10 @@ std::unique_ptr<PcServices> services;
 
 }  // namespace
 
-void prepare_pc_machine(const std::string& guest_path)
+void prepare_pc_machine(const std::string& guest_path, bool sound_blaster)
 {
     DosStart start;
+    start.sound_blaster = sound_blaster;
     if (!guest_path.empty())
         start.program_path = dos_program_path(guest_path);
     const DosArena arena = prepare_dos_memory(guest_memory, PC_PSP_SEGMENT, start);

@@ -129,6 +129,15 @@ TEST(DosConsole, InputWithoutAKeyWaitsAsTheBiosDoesAndThenCompletes)
         EXPECT_EQ(regs.al(), 'k') << ax;
         EXPECT_FALSE(pc.services.awaiting_key) << ax;
     }
+    Pc pc;
+    ServiceRegisters regs;
+    regs.ax = 0x1000;
+    EXPECT_EQ(pc.call(0x16, regs), ServiceOutcome::wait);
+    EXPECT_TRUE(pc.services.awaiting_key) << "the BIOS's read too";
+    regs.ax = 0x8600;
+    regs.dx = 0xFFFF;
+    EXPECT_EQ(pc.call(0x15, regs), ServiceOutcome::wait);
+    EXPECT_FALSE(pc.services.awaiting_key) << "a timed wait ends by itself";
 }
 
 TEST(DosConsole, FlushEmptiesTheBufferBeforeItsInputFunction)
