@@ -93,17 +93,6 @@ divide_error:
         pop bp
         iret
 
-; CF as 0 or 1, then AX.
-print_result:
-        push ax
-        mov ax, 0
-        adc ax, 0
-        call print_decimal
-        pop ax
-        call print_decimal
-        say `\r\n`
-        ret
-
 block:  dw 0
 done:   db `fin\n`
 

@@ -11,6 +11,7 @@
 
 #include "tests/dos/pc_fixture.h"
 #include "tests/support/fixture_files.h"
+#include "tests/support/zembo_process.h"
 
 namespace {
 
@@ -315,6 +316,38 @@ TEST(DosFiles, WithoutAFolderNoFileIsFound)
     EXPECT_TRUE(regs.cf);
     EXPECT_EQ(regs.ax, 3);
     EXPECT_EQ(pc.dos(0x4E00).ax, 18);
+}
+
+}  // namespace
+
+namespace {
+
+// pc_files as a whole program: its DOS calls, what it printed, what it left on disk.
+TEST(DosFilesGuest, WritesReadsListsAndCannotLeaveItsFolder)
+{
+    ScratchFolder scratch;
+    const fs::path folder = scratch.path / "guest";
+    fs::create_directory(folder);
+    write_text(scratch.path / "secret.txt", "secret");
+    fs::copy_file(fs::path(ZEMBO_GUESTS_PATH) / "pc_files.com", folder / "pc_files.com");
+    ScratchFolder work;
+    const Session session = run_zembo(work, {(folder / "pc_files.com").string(), "-x"}, "\ng\n");
+    const std::size_t text = session.output.find("Texte affiche par le programme :\n");
+    ASSERT_NE(text, std::string::npos) << session.output;
+    EXPECT_EQ(session.output.substr(text + 33),
+              "create 00000 00005 \r\n"
+              "write 00000 00008 \r\n"
+              "read 00000 00008 \r\n"
+              "a line\r\n"
+              "00000 00000 \r\n"
+              "escape 00001 00003 \r\n"
+              "device 00001 00005 \r\n"
+              "list OUT.TXT PC_FILES.COM\r\n"
+              "path C:\\PC_FILES.COM\r\n");
+    EXPECT_EQ(session.exit_status, 0);
+    EXPECT_EQ(file_text(folder / "OUT.TXT"), "a line\r\n");
+    EXPECT_EQ(file_text(scratch.path / "secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(work.path / "OUT.TXT")) << "the folder is the guest's, not the current one";
 }
 
 }  // namespace
