@@ -6,6 +6,12 @@ void report_refused_dos_calls(std::FILE* out)
 {
     if (pc_services == nullptr)
         return;
+    if (const std::string& printed = pc_services->console.printed; !printed.empty()) {
+        std::fputs("Texte affiche par le programme :\n", out);
+        std::fwrite(printed.data(), 1, printed.size(), out);
+        if (printed.back() != '\n')
+            std::fputc('\n', out);
+    }
     for (unsigned ah = 0; ah < pc_services->dos_calls_refused.size(); ++ah)
         if (const std::uint64_t calls = pc_services->dos_calls_refused[ah]; calls != 0)
             std::fprintf(out, "Fonction DOS non fournie : INT 21 AH=%02X, %llu appel(s)\n", ah,

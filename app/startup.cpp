@@ -91,7 +91,7 @@ bool load_guest(Session& session)
     std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
     std::fclose(file);
     if (pc_machine()) {
-        prepare_pc_machine();
+        prepare_pc_machine(program_name);  // DOS's files live in the guest's folder
         give_keys_to_guest();
     }
 

@@ -7,6 +7,7 @@ namespace {
 constexpr std::uint16_t BUFFER_FIRST = 0x1E;  // as offsets from segment 0x40
 constexpr std::uint16_t BUFFER_END = 0x3E;
 constexpr std::uint32_t BDA_BASE = 0x400;
+constexpr std::uint16_t EQUIPMENT_WORD = 0x0022;  // bit 1 the x87, bits 4-5 = 10b colour 80 x 25
 
 std::uint16_t next_slot(std::uint16_t slot)
 {
@@ -20,6 +21,7 @@ void bda_initialise(std::uint8_t* memory)
 {
     for (std::uint32_t address = BDA_BASE; address < 0x500; ++address)
         memory[address] = 0;
+    store_word(memory, bda::EQUIPMENT, EQUIPMENT_WORD);
     store_word(memory, bda::MEMORY_SIZE_KB, 640);
     store_word(memory, bda::KEYBOARD_HEAD, BUFFER_FIRST);
     store_word(memory, bda::KEYBOARD_TAIL, BUFFER_FIRST);

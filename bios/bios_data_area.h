@@ -6,6 +6,7 @@
 #include <optional>
 
 namespace bda {
+constexpr std::uint32_t EQUIPMENT = 0x410;      // INT 11h's word
 constexpr std::uint32_t MEMORY_SIZE_KB = 0x413;
 constexpr std::uint32_t SHIFT_FLAGS = 0x417;     // bit 0 right shift ... bit 6 caps lock on
 constexpr std::uint32_t KEYS_DOWN = 0x418;       // the lock and toggle keys held
@@ -26,8 +27,9 @@ constexpr std::uint32_t KEYBOARD_STATUS = 0x496;  // bits 0, 1: in an 0xE1 or af
 constexpr std::uint32_t TICKS_PER_DAY = 0x1800B0;
 }  // namespace bda
 
-// The area as the BIOS leaves it before DOS starts: 640 KB, an empty keyboard buffer,
-// text mode 3 with 80 columns and 25 rows, tick count 0.
+// The area as the BIOS leaves it before DOS starts: an x87 and a colour adapter in 80 x
+// 25 (no diskette drive), 640 KB, an empty keyboard buffer, text mode 3 with 80 columns
+// and 25 rows, tick count 0.
 void bda_initialise(std::uint8_t* memory);
 
 std::uint32_t bda_tick_count(const std::uint8_t* memory);

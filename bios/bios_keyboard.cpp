@@ -265,6 +265,19 @@ ServiceOutcome bios_keyboard_call(std::uint8_t* memory, ServiceRegisters& regs)
     case 0x02:
         regs.set_al(memory[bda::SHIFT_FLAGS]);
         return ServiceOutcome::done;
+    case 0x05:
+        regs.set_al(bios_keyboard_put(memory, regs.cx) ? 0 : 1);
+        return ServiceOutcome::done;
+    case 0x12: {
+        // AH: the lock keys held (0x418's bits 4-6), and Ctrl and Alt, which the buffer
+        // does not tell left from right, as the left ones.
+        const std::uint8_t flags = memory[bda::SHIFT_FLAGS];
+        const auto held = static_cast<std::uint8_t>((memory[bda::KEYS_DOWN] & 0x70) |
+                                                    ((flags & shift_flag::CTRL) ? 0x01 : 0) |
+                                                    ((flags & shift_flag::ALT) ? 0x02 : 0));
+        regs.ax = static_cast<std::uint16_t>(held << 8 | flags);
+        return ServiceOutcome::done;
+    }
     default:
         return ServiceOutcome::unsupported;
     }

@@ -30,7 +30,8 @@ void bios_keyboard_byte(std::uint8_t* memory, std::uint8_t code);
 
 // INT 16h. AH = 0/0x10: the next key into AX, removed (wait when the buffer is empty);
 // AH = 1/0x11: ZF = 1 when empty, else ZF = 0 and the next key in AX, left in place;
-// AH = 2: AL = the shift flags. Functions 0 and 1 give ASCII 0 for the grey keys'
+// AH = 2: AL = the shift flags; AH = 5: puts CX into the buffer (AL = 0, or 1 when it is
+// full); AH = 12h: AL the shift flags, AH the keys held. Functions 0 and 1 give ASCII 0 for the grey keys'
 // 0xE0, keypad Enter and "/" their main-keyboard scan codes, and skip the keys that
 // only the extended functions know (F11, F12 and the Alt/Ctrl combinations above 0x84).
 ServiceOutcome bios_keyboard_call(std::uint8_t* memory, ServiceRegisters& regs);

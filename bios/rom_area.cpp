@@ -10,9 +10,16 @@ namespace {
 
 constexpr std::uint8_t IRET = 0xCF;
 constexpr std::uint8_t END_OF_INTERRUPT[] = {0x50, 0xB0, 0x20, 0xE6, 0x20, 0x58};  // PUSH AX .. POP AX
-constexpr std::uint8_t INT_1C[] = {0xCD, 0x1C};
+// IBM's INT 08h keeps DS, AX and DX across the user hook and its EOI: hooks that change
+// them without saving them count on it.
+constexpr std::uint8_t SAVE_DS_AX_DX[] = {0x1E, 0x50, 0x52};
+constexpr std::uint8_t INT_1C_THEN_EOI[] = {0xCD, 0x1C, 0xB0, 0x20, 0xE6, 0x20};  // INT 1Ch; MOV AL,20h; OUT 20h,AL
+constexpr std::uint8_t RESTORE_DX_AX_DS[] = {0x5A, 0x58, 0x1F};
 constexpr char BIOS_DATE[] = "01/01/92";
 constexpr std::uint8_t MODEL_AT = 0xFC;
+// Its length (8), the model, submodel 1, revision 0, then feature bytes: only bit 5 of
+// the first, a real-time clock (INT 1Ah AH=02h-05h).
+constexpr std::uint8_t CONFIGURATION_TABLE[] = {0x08, 0x00, MODEL_AT, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00};
 constexpr std::uint8_t TIMER_VECTOR = 0x08;
 constexpr std::uint8_t KEYBOARD_VECTOR = 0x09;
 constexpr std::uint8_t FONT_UPPER_VECTOR = 0x1F;
@@ -52,7 +59,7 @@ void install_rom_area(std::uint8_t* memory)
     }
 
     std::uint32_t at = put_service(memory, rom_address(rom::TIMER_STUB), TIMER_VECTOR);
-    at = put(memory, put(memory, at, INT_1C), END_OF_INTERRUPT);
+    at = put(memory, put(memory, put(memory, at, SAVE_DS_AX_DX), INT_1C_THEN_EOI), RESTORE_DX_AX_DS);
     memory[at] = IRET;
     set_vector(memory, TIMER_VECTOR, rom::TIMER_STUB);
 
@@ -66,6 +73,7 @@ void install_rom_area(std::uint8_t* memory)
     set_vector(memory, FONT_UPPER_VECTOR, rom::FONT_8X8_UPPER);
     set_vector(memory, FONT_VECTOR, rom::FONT_8X8);
 
+    put(memory, rom_address(rom::CONFIGURATION), CONFIGURATION_TABLE);
     std::memcpy(memory + rom_address(rom::DATE), BIOS_DATE, sizeof BIOS_DATE - 1);
     memory[rom_address(rom::MODEL)] = MODEL_AT;
 }

@@ -11,11 +11,15 @@ struct ServiceRegisters {
     std::uint16_t ds = 0, es = 0;
     bool cf = false;
     bool zf = false;
+    // Guest time that the service's work takes, in PIT ticks, as the BIOS or DOS code it
+    // stands for would spend it; the guest's clock moves on by it after the call.
+    std::uint64_t work_ticks = 0;
 
     std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
     std::uint8_t al() const { return static_cast<std::uint8_t>(ax); }
     std::uint8_t bh() const { return static_cast<std::uint8_t>(bx >> 8); }
     std::uint8_t bl() const { return static_cast<std::uint8_t>(bx); }
+    std::uint8_t cl() const { return static_cast<std::uint8_t>(cx); }
     void set_al(std::uint8_t value) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | value); }
     void set_ah(std::uint8_t value) { ax = static_cast<std::uint16_t>((ax & 0x00FF) | value << 8); }
 };

@@ -32,3 +32,5 @@ std::uint16_t mouse_driver_call(std::uint16_t ax)
     }
     return ax;
 }
+
+bool mouse_driver_present() { return host_backend().has_pointer(); }

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::uint32_t GRAPHICS_WINDOW = 0xA0000;
 constexpr std::uint16_t CURSOR_SHAPE = 0x0607;  // lines 6-7 of the cell
+// The guest time one DAC byte takes the BIOS's loop of OUTs to the adapter, in PIT
+// ticks (about 0.84 us): a block of entries is as long as writing or reading it.
+constexpr std::uint64_t DAC_BYTE_TICKS = 1;
 
 bool in_graphics_mode(const std::uint8_t* memory) { return memory[bda::VIDEO_MODE] == 0x13; }
 
@@ -67,6 +70,7 @@ ServiceOutcome dac_function(std::uint8_t* memory, ServiceRegisters& regs)
     }
     case 0x12:
         write_dac(regs.bl(), memory + table, regs.cx);
+        regs.work_ticks += regs.cx * 3u * DAC_BYTE_TICKS;
         return ServiceOutcome::done;
     case 0x15: {
         std::uint8_t rgb[3];
@@ -77,6 +81,7 @@ ServiceOutcome dac_function(std::uint8_t* memory, ServiceRegisters& regs)
     }
     case 0x17:
         read_dac(regs.bl(), memory + table, regs.cx);
+        regs.work_ticks += regs.cx * 3u * DAC_BYTE_TICKS;
         return ServiceOutcome::done;
     default:
         return ServiceOutcome::unsupported;

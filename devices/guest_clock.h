@@ -37,6 +37,10 @@ public:
     // on): the devices' timers would wait until it caught up again.
     void set_instructions(std::uint64_t count) { instructions_ = count; }
 
+    // A BIOS or DOS service's work, which the host does at once, takes this much guest
+    // time: the clock runs that far ahead of the host's time or the instruction count.
+    void add_work(std::uint64_t ticks) { work_ticks_ += ticks; }
+
     // The current guest time in PIT ticks.
     std::uint64_t now() const;
 
@@ -48,6 +52,7 @@ private:
     std::uint32_t per_ms_ = 0;  // 0: host time
     std::uint64_t instructions_ = 0;
     std::int64_t host_start_ns_ = 0;
+    std::uint64_t work_ticks_ = 0;
 };
 
 // The clock that the PC's devices and services read.

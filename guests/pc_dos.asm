@@ -1,5 +1,5 @@
-; The PC of -x: the DOS and BIOS services a guest sees. It prints each result on the
-; console, then ends with a RET to PSP:0000 (INT 20h there).
+; The PC of -x: the DOS and BIOS services a guest sees. It prints each result on its
+; screen (the end report shows the text), then ends with a RET to PSP:0000 (INT 20h there).
 bits 16
 org 0x100
 
@@ -74,7 +74,7 @@ org 0x100
         say `\r\n`
 
         say `unknown `
-        mov ax, 0x3D00          ; open a file: not provided
+        mov ax, 0x4B00          ; run another program: not provided
         int 0x21
         call print_result
         mov ah, 0x40            ; handle 2 is the console too
@@ -92,17 +92,6 @@ divide_error:
         add word [bp+2], 2
         pop bp
         iret
-
-; CF as 0 or 1, then AX.
-print_result:
-        push ax
-        mov ax, 0
-        adc ax, 0
-        call print_decimal
-        pop ax
-        call print_decimal
-        say `\r\n`
-        ret
 
 block:  dw 0
 done:   db `fin\n`

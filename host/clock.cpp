@@ -19,3 +19,12 @@ std::uint32_t local_time_of_day_ticks()
                                   std::uint64_t(local.tm_sec);
     return static_cast<std::uint32_t>(seconds * 1193182 / 65536);
 }
+
+LocalDate local_date()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_mon + 1),
+            static_cast<std::uint8_t>(local.tm_mday)};
+}

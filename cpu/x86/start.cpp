@@ -19,15 +19,23 @@ std::unique_ptr<PcServices> services;
 
 }  // namespace
 
-void prepare_pc_machine()
+void prepare_pc_machine(const std::string& guest_path, bool sound_blaster)
 {
-    const DosArena arena = prepare_dos_memory(guest_memory, PC_PSP_SEGMENT);
-    // The BIOS's clock starts at the host's time of day, except under instruction time,
-    // where a run must not depend on when it is made.
-    if (!guest_clock().counts_instructions())
-        bda_set_tick_count(guest_memory, local_time_of_day_ticks());
+    DosStart start;
+    start.sound_blaster = sound_blaster;
+    if (!guest_path.empty())
+        start.program_path = dos_program_path(guest_path);
+    const DosArena arena = prepare_dos_memory(guest_memory, PC_PSP_SEGMENT, start);
     board = std::make_unique<PcBoard>(guest_clock());
     services = std::make_unique<PcServices>(PcServices{*board, guest_memory, arena});
+    start_dos_program(*services, guest_path);
+    // The BIOS's clock starts at the host's date and time of day, except under
+    // instruction time, where a run must not depend on when it is made.
+    if (!guest_clock().counts_instructions()) {
+        bda_set_tick_count(guest_memory, local_time_of_day_ticks());
+        const LocalDate today = local_date();
+        services->bios.date = {today.year, today.month, today.day};
+    }
     pc_board = board.get();
     pc_services = services.get();
 }

@@ -64,13 +64,15 @@ TEST(PcGuests, DosAndBiosServicesThenARetToOffsetZeroEndsTheProgram)
     std::string after = session.output.substr(prompt + 9);
     const std::size_t report = after.find("Zembo Benchmark\n");
     if (report != std::string::npos)  // a run that lasts a second
-        after.erase(report, after.find("Fonction DOS") - report);
+        after.erase(report, after.find("Texte affiche") - report);
     // The palette read back through the ports and INT 10h AX=1015h; the program's block
     // resized to 64 KB (CF 0), a block of 256 paragraphs after it at 0190 + 1000h + 1,
     // one too large refused (CF, AX = 8, BX the largest), the block freed; a DOS function
     // a division by zero goes through vector 0; a DOS function that is not provided
-    // returns CF and AX = 1 and is listed at the end.
+    // returns CF and AX = 1 and is listed at the end. The text went to the guest's
+    // screen; the end report shows it.
     EXPECT_EQ(after,
+              "Texte affiche par le programme :\n"
               "palette 00010 00020 00030 00010 00020 00030 \r\n"
               "resize 00000 18974 \r\n"
               "allocate 00000 04497 \r\n"
@@ -80,7 +82,7 @@ TEST(PcGuests, DosAndBiosServicesThenARetToOffsetZeroEndsTheProgram)
               "divide int0 01234 \r\n"
               "unknown 00001 00001 \r\n"
               "fin\n"
-              "Fonction DOS non fournie : INT 21 AH=3D, 1 appel(s)\n");
+              "Fonction DOS non fournie : INT 21 AH=4B, 1 appel(s)\n");
     EXPECT_EQ(session.exit_status, 0);
 }
 
