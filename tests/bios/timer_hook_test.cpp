@@ -15,7 +15,7 @@ TEST(TimerInterrupt, KeepsTheRegistersTheUserHookChanges)
 {
     ScratchFolder folder;
     copy_guest(folder, "pc_timer_hook");
-    const Session session = run_zembo(folder, {"pc_timer_hook.com", "-x", "-b", "300000", "-c", "1000"}, "");
+    const ProcessRun session = run_zembo(folder, {"pc_timer_hook.com", "-x", "-b", "300000", "-c", "1000"}, "");
     EXPECT_EQ(session.exit_status, 0) << session.output;
     const std::vector<std::uint8_t> snapshot = read_whole_file(folder.path / "pc_timer_hook.zmb");
     ASSERT_GT(snapshot.size(), RESULT + 1);

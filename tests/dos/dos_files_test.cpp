@@ -331,7 +331,7 @@ TEST(DosFilesGuest, WritesReadsListsAndCannotLeaveItsFolder)
     write_text(scratch.path / "secret.txt", "secret");
     fs::copy_file(fs::path(ZEMBO_GUESTS_PATH) / "pc_files.com", folder / "pc_files.com");
     ScratchFolder work;
-    const Session session = run_zembo(work, {(folder / "pc_files.com").string(), "-x"}, "\ng\n");
+    const ProcessRun session = run_zembo(work, {(folder / "pc_files.com").string(), "-x"}, "\ng\n");
     const std::size_t text = session.output.find("Texte affiche par le programme :\n");
     ASSERT_NE(text, std::string::npos) << session.output;
     EXPECT_EQ(session.output.substr(text + 33),

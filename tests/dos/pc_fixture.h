@@ -28,7 +28,6 @@ struct Pc {
         clock.use_instruction_count(1000);
         services.arena = prepare_dos_memory(memory.data(), TEST_PSP, start);
         start_dos_program(services, guest_path);
-        clear_queued_scan_codes();
     }
 
     ServiceOutcome call(std::uint8_t service, ServiceRegisters& regs) { return host_service(services, service, regs); }
