@@ -2,7 +2,8 @@
 ; The byte at offset 2 of the file selects the wait (the batch tests set it): 0 halts
 ; with interrupts disabled, 1 waits for a key through INT 16h, 2 masks the timer and halts
 ; with interrupts enabled, 3 loops on HLT, which the timer always wakes: the batch then
-; reaches its count.
+; reaches its count; 4 waits 50 ms through INT 15h AH=86h, a wait that ends by itself,
+; then returns.
 bits 16
 org 0x100
 
@@ -24,7 +25,7 @@ key:    cmp byte [mode], 1
         ret
 no_timer:
         cmp byte [mode], 2
-        jne halt_loop
+        jne timed_wait
         mov al, 0x30            ; channel 0, mode 0: one count, then it stays quiet
         out 0x43, al
         mov al, 0xFF
@@ -35,6 +36,14 @@ no_timer:
         out 0x21, al
         sti
         hlt
+timed_wait:
+        cmp byte [mode], 4
+        jne halt_loop
+        mov ah, 0x86
+        xor cx, cx
+        mov dx, 50000           ; microseconds
+        int 0x15
+        ret
 halt_loop:
         hlt
         jmp halt_loop

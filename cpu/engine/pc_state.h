@@ -28,8 +28,8 @@ inline FpuState x87_unit = fpu_power_on();
 // Set by HLT, which leaves the run engine with IP after it: the run loop may wait there
 // for an interrupt. Whoever resumes the CPU clears it.
 inline bool cpu_halted = false;
-// Set with cpu_halted by a BIOS call that waits for a key: the CPU sleeps in the BIOS's
-// wait loop. A batch, which has no keyboard, ends there.
+// Set with cpu_halted by a BIOS or DOS call that waits for a key (not by INT 15h's timed
+// wait): the CPU sleeps in the BIOS's wait loop. A batch, which has no keyboard, ends there.
 inline bool cpu_waits_for_key = false;
 
 // Segment registers by their encoding number: ES, CS, SS, DS, FS, GS.

@@ -84,7 +84,7 @@ struct HostService {
             // interrupt comes in, then makes the call again.
             cpu.IF = 1;
             cpu_halted = true;
-            cpu_waits_for_key = true;
+            cpu_waits_for_key = pc_services->awaiting_key;
             transfer_target = op.ip;
             return Flow::leave_to_target;
         }
