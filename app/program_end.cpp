@@ -11,9 +11,11 @@
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
 #include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/unknown.h"
+#include "devices/guest_clock.h"
 #include "host/clock.h"
 
 namespace {
@@ -39,15 +41,26 @@ std::string batch_end_text(RunResult result)
     }
 }
 
+// The PC's clock (instructions, the sleep of a halted CPU, the services' work); the subset
+// has its instructions alone.
+std::uint64_t guest_ms(const Session& session)
+{
+    if (machine_kind == MachineKind::pc) {
+        guest_clock().set_instructions(guest_instructions);
+        return scale_down(guest_clock().now(), 1000, PIT_HZ);
+    }
+    const std::uint32_t per_ms = session.cycles_per_ms != 0 ? session.cycles_per_ms : BATCH_INSTRUCTIONS_PER_MS;
+    return guest_instructions / per_ms;
+}
+
 // One line whatever the batch's length: what ran, how much guest time it took, how it
 // ended; a batch that stopped before its end says why on standard error too.
 void report_batch(const Session& session, RunResult result)
 {
-    const std::uint32_t per_ms = session.cycles_per_ms != 0 ? session.cycles_per_ms : BATCH_INSTRUCTIONS_PER_MS;
     const std::string how = batch_end_text(result);
     std::printf("Lot : %llu instructions executees, %llu ms de temps invite, %s\n",
                 static_cast<unsigned long long>(batch_instructions_executed()),
-                static_cast<unsigned long long>(guest_instructions / per_ms), how.c_str());
+                static_cast<unsigned long long>(guest_ms(session)), how.c_str());
     if (!batch_ended_well(result))
         std::fprintf(stderr, "Zembo : lot %s\n", how.c_str());
 }

@@ -28,7 +28,7 @@ const BatchCase batch_cases[] = {
     {"hlt_loop_without_cycles", 3, {"-x", "-b", "2000000"}, 0, "nombre d'instructions atteint"},
     {"hlt_loop_under_cycles", 3, {"-x", "-b", "30000", "-c", "20"}, 0, "nombre d'instructions atteint"},
     // A timed wait is no key wait: it ends by itself and the guest returns.
-    {"bios_timed_wait", 4, {"-x", "-b", "2000000"}, 0, "fin du programme"},
+    {"bios_timed_wait", 4, {"-x", "-b", "2000000"}, 0, "50 ms de temps invite, fin du programme"},
 };
 
 void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.name; }
