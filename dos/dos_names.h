@@ -10,15 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos_error {
-constexpr std::uint16_t FILE_NOT_FOUND = 2;
-constexpr std::uint16_t PATH_NOT_FOUND = 3;
-constexpr std::uint16_t TOO_MANY_OPEN_FILES = 4;
-constexpr std::uint16_t ACCESS_DENIED = 5;
-constexpr std::uint16_t INVALID_HANDLE = 6;
-constexpr std::uint16_t INVALID_ACCESS_CODE = 0x0C;
-constexpr std::uint16_t NO_MORE_FILES = 0x12;
-}  // namespace dos_error
+#include "dos/dos_errors.h"
 
 constexpr std::uint8_t DOS_CURRENT_DRIVE = 2;  // C:
 
