@@ -306,8 +306,15 @@ ServiceOutcome file_stamp(PcServices& pc, ServiceRegisters& regs)
 
 }  // namespace
 
-DosFiles::DosFiles()
+DosFiles::DosFiles() { close_files(); }
+
+void DosFiles::close_files()
 {
+    for (Handle& handle : handles_) {
+        if (handle.kind == Kind::file && handle.descriptor >= 0)
+            close(handle.descriptor);
+        handle = Handle{};
+    }
     handles_[0] = handles_[1] = handles_[2] = {Kind::console, -1, true, true, false};
     handles_[3] = {Kind::aux, -1, true, true, false};
     handles_[4] = {Kind::printer, -1, false, true, false};
@@ -332,9 +339,7 @@ DosFiles& DosFiles::operator=(DosFiles&& other) noexcept
 
 void DosFiles::close_all()
 {
-    for (Handle& handle : handles_)
-        if (handle.kind == Kind::file && handle.descriptor >= 0)
-            close(handle.descriptor);
+    close_files();
     if (folder_ >= 0)
         close(folder_);
     folder_ = -1;

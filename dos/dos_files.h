@@ -43,6 +43,9 @@ public:
     };
     static constexpr unsigned HANDLES = 20;
 
+    // Every file closed and handles 0-4 on their devices again, as when a program starts.
+    void close_files();
+
     int folder() const { return folder_; }
     Handle& handle(unsigned n) { return handles_[n]; }
 

@@ -308,6 +308,17 @@ TEST(DosFiles, DeviceInformationDateAndTimeAndAFullDisk)
     EXPECT_EQ(fs::file_size(g.folder / "STAMP.DAT"), LARGEST_GUEST_FILE);
 }
 
+TEST(DosFiles, ARestartedProgramFindsItsFilesClosed)
+{
+    GuestFolder g;
+    EXPECT_EQ(g.named(0x3D00, "intro.com").ax, 5);
+    EXPECT_FALSE(g.on_handle(0x3E00, 1).cf) << "standard output closed";
+    restart_dos_program(g.pc.services);
+    EXPECT_EQ(g.on_handle(0x3F00, 5, 1).ax, 6) << "not open any more";
+    EXPECT_EQ(g.on_handle(0x4400, 1).dx, 0x80D3) << "standard output open again";
+    EXPECT_EQ(g.named(0x3D00, "intro.com").ax, 5);
+}
+
 TEST(DosFiles, WithoutAFolderNoFileIsFound)
 {
     Pc pc;
