@@ -169,9 +169,8 @@ ServiceOutcome write_handle(PcServices& pc, ServiceRegisters& regs)
         return fail(regs, dos_error::INVALID_HANDLE);
     switch (handle->kind) {
     case Kind::console:
-        console_write(pc, regs.ds, regs.dx, regs.cx, regs);
-        regs.ax = regs.cx;
-        return succeed(regs);
+        regs.cf = false;
+        return console_write(pc, regs);
     case Kind::file: {
         if (!handle->writable)
             return fail(regs, dos_error::ACCESS_DENIED);
