@@ -1,6 +1,6 @@
 // File names as DOS reads them from a guest on the PC (-x), confined to the one folder
-// the guest was loaded from: an optional "C:" (the only drive), no directory part, an
-// 8.3 name that DOS's rules allow (longer parts cut to 8 and 3 as DOS cuts them, letters
+// the guest was loaded from, which is the root of drive C:: an optional "C:" (the only
+// drive), then "\" or ".\" at most (no other directory part), an 8.3 name that DOS's rules allow (longer parts cut to 8 and 3 as DOS cuts them, letters
 // in upper case), and no device name. A host file is seen only under a name that is
 // already such a name when put in upper case.
 #pragma once

@@ -132,8 +132,11 @@ TEST(DosFiles, NamesOutsideTheFolderDevicesAndNonFilesAreRefused)
     const Case cases[] = {
         {"..\\secret.txt", 3, 3},
         {"../secret.txt", 3, 3},
-        {"\\secret.txt", 3, 3},
-        {"C:\\secret.txt", 3, 3},
+        {"\\..\\secret.txt", 3, 3},
+        {"C:\\..\\secret.txt", 3, 3},
+        {"\\\\secret.txt", 3, 3},
+        {"\\secret.txt", 2, 0},  // the folder is C:'s root: a file there, made there
+        {"C:\\secret.txt", 2, 0},
         {"C:..\\secret.txt", 3, 3},
         {"/etc/passwd", 3, 3},
         {"D:intro.com", 3, 3},
@@ -185,7 +188,8 @@ TEST(DosFiles, NamesOutsideTheFolderDevicesAndNonFilesAreRefused)
 TEST(DosFiles, NamesAreCutToEightAndThreeAndMatchedInAnyCase)
 {
     GuestFolder g;
-    for (const char* name : {"DATAFILE.BIN", "datafile.bin", "DataFile1234.binary", "C:datafile.bin", ".\\datafile.bin"}) {
+    for (const char* name : {"DATAFILE.BIN", "datafile.bin", "DataFile1234.binary", "C:datafile.bin", ".\\datafile.bin",
+                             "C:\\DATAFILE.BIN", "\\datafile.bin"}) {
         const ServiceRegisters regs = g.named(0x3D00, name);
         EXPECT_FALSE(regs.cf) << name;
         g.on_handle(0x3E00, regs.ax);
@@ -238,7 +242,8 @@ TEST(DosFiles, FindFirstAndNextListTheFolderFilesThePatternMatches)
     EXPECT_EQ(listing("C:?NTRO.*"), (Names{"INTRO.COM", "error 18"}));
     EXPECT_EQ(listing("*"), (Names{"error 18"}));
     EXPECT_EQ(listing("..\\*.*"), (Names{"error 3"}));
-    EXPECT_EQ(listing("\\*.*"), (Names{"error 3"}));
+    EXPECT_EQ(listing("\\*.*").size(), 5u);
+    EXPECT_EQ(listing("C:\\SUB\\*.*"), (Names{"error 3"}));
     g.named(0x4E00, "datafile.bin", 0);
     const std::uint32_t dta = linear_address(TEST_PSP, 0x80);
     EXPECT_EQ(load_dword(g.pc.memory.data(), dta + 0x1A), 10u);
