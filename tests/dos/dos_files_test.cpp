@@ -359,7 +359,8 @@ TEST(DosFilesGuest, WritesReadsListsAndCannotLeaveItsFolder)
               "escape 00001 00003 \r\n"
               "device 00001 00005 \r\n"
               "list OUT.TXT PC_FILES.COM\r\n"
-              "path C:\\PC_FILES.COM\r\n");
+              "path C:\\PC_FILES.COM\r\n"
+              "controls .[31m.\r\n");
     EXPECT_EQ(session.exit_status, 0);
     EXPECT_EQ(file_text(folder / "OUT.TXT"), "a line\r\n");
     EXPECT_EQ(file_text(scratch.path / "secret.txt"), "secret");
