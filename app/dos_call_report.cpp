@@ -8,7 +8,13 @@ void report_refused_dos_calls(std::FILE* out)
         return;
     if (const std::string& printed = pc_services->console.printed; !printed.empty()) {
         std::fputs("Texte affiche par le programme :\n", out);
-        std::fwrite(printed.data(), 1, printed.size(), out);
+        // The host's terminal gets no control character of the guest's but line ends and
+        // tabs: an escape sequence or a bell would act on it.
+        for (const char c : printed) {
+            const auto byte = static_cast<unsigned char>(c);
+            const bool control = (byte < 0x20 && c != '\r' && c != '\n' && c != '\t') || (byte >= 0x7F && byte < 0xA0);
+            std::fputc(control ? '.' : c, out);
+        }
         if (printed.back() != '\n')
             std::fputc('\n', out);
     }

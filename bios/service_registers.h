@@ -26,7 +26,10 @@ struct ServiceRegisters {
 
 // How a service call ended. wait: the call cannot finish yet (a key is awaited); the CPU
 // lets pending interrupts in, with interrupts enabled as the BIOS's STI before its wait
-// loop has them, and makes the same call again. unsupported: the function in
+// loop has them, and makes the same call again. more: the call has done a bounded part
+// of its work and does the rest when it is made again, which the CPU does at once, as
+// the next iteration of a REP string instruction (each counts as an instruction), so
+// that no single instruction makes the host work long. unsupported: the function in
 // AH is not provided; the caller reports it like an unknown opcode. end_program: the
 // program has ended (INT 20h, INT 21h AH = 0 or 4Ch), as a guest RET ends it without -x.
-enum class ServiceOutcome : std::uint8_t { done, wait, unsupported, end_program };
+enum class ServiceOutcome : std::uint8_t { done, wait, more, unsupported, end_program };

@@ -2,6 +2,7 @@
 
 #include "bios/bios_data_area.h"
 #include "devices/guest_bytes.h"
+#include "dos/dos_errors.h"
 #include "dos/dos_names.h"
 #include "dos/pc_services.h"
 
@@ -27,7 +28,7 @@ ServiceOutcome refuse(PcServices& pc, ServiceRegisters& regs)
     }
     ++pc.dos_calls_refused[regs.ah()];
     regs.cf = true;
-    regs.ax = 1;  // invalid function
+    regs.ax = dos_error::INVALID_FUNCTION;
     return ServiceOutcome::done;
 }
 

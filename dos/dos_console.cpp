@@ -95,16 +95,37 @@ ServiceOutcome direct_console(PcServices& pc, ServiceRegisters& regs)
     return ServiceOutcome::done;
 }
 
-// AH = 09h: the text at DS:DX up to the first "$", at most one segment's worth.
-void print_dollar_string(PcServices& pc, ServiceRegisters& regs)
+// Prints characters of the text at DS:DX from where the call left it: at most one call's
+// worth, up to the end (count characters, or the first "$" when dollar_ended, at most
+// one segment). Returns more when characters are left for the next call.
+ServiceOutcome print_text(PcServices& pc, ServiceRegisters& regs, std::uint32_t count, bool dollar_ended)
 {
-    for (std::uint32_t k = 0; k < 0x10000; ++k) {
+    DosConsole& console = pc.console;
+    const std::uint32_t text = linear_address(regs.ds, regs.dx);
+    std::uint32_t k = 0;
+    if (console.output && console.output->function == regs.ah() && console.output->text == text)
+        k = console.output->done;
+    console.output.reset();
+    for (const std::uint32_t stop = k + CONSOLE_CHARACTERS_PER_CALL; k < count; ++k) {
+        if (k == stop) {
+            console.output = PendingOutput{regs.ah(), text, k};
+            return ServiceOutcome::more;
+        }
         const std::uint8_t c = guest_byte(pc, regs.ds, static_cast<std::uint16_t>(regs.dx + k));
-        if (c == '$')
+        if (dollar_ended && c == '$')
             break;
         print(pc, c, regs);
     }
-    regs.set_al('$');
+    return ServiceOutcome::done;
+}
+
+// AH = 09h: the text at DS:DX up to the first "$", at most one segment's worth.
+ServiceOutcome print_dollar_string(PcServices& pc, ServiceRegisters& regs)
+{
+    const ServiceOutcome outcome = print_text(pc, regs, 0x10000, true);
+    if (outcome == ServiceOutcome::done)
+        regs.set_al('$');
+    return outcome;
 }
 
 // The line editor of AH=0Ah and of standard input: keys until Enter, at most `room`
@@ -210,8 +231,7 @@ ServiceOutcome dos_console_call(PcServices& pc, ServiceRegisters& regs)
     case 0x08:
         return read_character(pc, regs, false);
     case 0x09:
-        print_dollar_string(pc, regs);
-        return ServiceOutcome::done;
+        return print_dollar_string(pc, regs);
     case 0x0A:
         return buffered_input(pc, regs);
     case 0x0B:
@@ -230,11 +250,12 @@ ServiceOutcome fast_console_output(PcServices& pc, ServiceRegisters& regs)
     return ServiceOutcome::done;
 }
 
-void console_write(PcServices& pc, std::uint16_t segment, std::uint16_t offset, std::uint16_t count,
-                   ServiceRegisters& regs)
+ServiceOutcome console_write(PcServices& pc, ServiceRegisters& regs)
 {
-    for (std::uint32_t k = 0; k < count; ++k)
-        print(pc, guest_byte(pc, segment, static_cast<std::uint16_t>(offset + k)), regs);
+    const ServiceOutcome outcome = print_text(pc, regs, regs.cx, false);
+    if (outcome == ServiceOutcome::done)
+        regs.ax = regs.cx;
+    return outcome;
 }
 
 ServiceOutcome console_read(PcServices& pc, std::uint16_t segment, std::uint16_t offset, std::uint16_t count,

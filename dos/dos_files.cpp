@@ -1,13 +1,11 @@
 #include "dos/dos_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <utility>
@@ -15,140 +13,19 @@
 
 #include "devices/guest_bytes.h"
 #include "dos/dos_console.h"
+#include "dos/dos_directory.h"
 #include "dos/dos_names.h"
+#include "dos/guest_folder.h"
 #include "dos/pc_services.h"
 
 namespace {
 
-// A folder is read up to this many entries: a search costs the host a bounded time.
-constexpr std::size_t LARGEST_FOLDER = 4096;
-constexpr std::size_t LONGEST_NAME = 128;  // DOS's ASCIIZ paths, with the NUL
-constexpr std::uint8_t READ_ONLY = 0x01, VOLUME_LABEL = 0x08, DIRECTORY = 0x10, ARCHIVE = 0x20;
-constexpr std::uint16_t INVALID_FUNCTION = 1;
-constexpr int OPEN_FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+using namespace dos_attribute;
+
 constexpr std::uint8_t CLOSED_ENTRY = 0xFF;
 
 using Handle = DosFiles::Handle;
 using Kind = DosFiles::Kind;
-
-std::uint32_t guest_address(std::uint16_t segment, std::uint16_t offset)
-{
-    return linear_address(segment, offset) & (GUEST_MEMORY_BYTES - 1);
-}
-
-// The ASCIIZ name at segment:offset; one longer than DOS takes is cut there (and then
-// refused as too long).
-std::string guest_name(const PcServices& pc, std::uint16_t segment, std::uint16_t offset)
-{
-    std::string name;
-    for (std::size_t k = 0; k < LONGEST_NAME + 1; ++k) {
-        const std::uint8_t c = pc.memory[guest_address(segment, static_cast<std::uint16_t>(offset + k))];
-        if (c == 0)
-            break;
-        name += static_cast<char>(c);
-    }
-    return name;
-}
-
-ServiceOutcome fail(ServiceRegisters& regs, std::uint16_t error)
-{
-    regs.cf = true;
-    regs.ax = error;
-    return ServiceOutcome::done;
-}
-
-ServiceOutcome succeed(ServiceRegisters& regs)
-{
-    regs.cf = false;
-    return ServiceOutcome::done;
-}
-
-struct FolderEntry {
-    std::string host;
-    PackedName packed;
-};
-
-// The folder's entries that the guest can see, in the order of their host names.
-std::vector<FolderEntry> folder_entries(int folder)
-{
-    std::vector<FolderEntry> entries;
-    const int copy = folder >= 0 ? dup(folder) : -1;
-    if (copy < 0)
-        return entries;
-    DIR* listing = fdopendir(copy);
-    if (listing == nullptr) {
-        close(copy);
-        return entries;
-    }
-    rewinddir(listing);
-    std::size_t read = 0;
-    while (const dirent* entry = readdir(listing)) {
-        if (++read > LARGEST_FOLDER)
-            break;
-        if (const std::optional<PackedName> packed = packed_host_name(entry->d_name))
-            entries.push_back({entry->d_name, *packed});
-    }
-    closedir(listing);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.host < b.host; });
-    return entries;
-}
-
-std::optional<std::string> host_name_of(int folder, const PackedName& name)
-{
-    for (const FolderEntry& entry : folder_entries(folder))
-        if (entry.packed == name)
-            return entry.host;
-    return std::nullopt;
-}
-
-// The entry's status, the link itself for a symbolic link.
-std::optional<struct stat> status_of(int folder, const std::string& host)
-{
-    struct stat status {};
-    if (fstatat(folder, host.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    return status;
-}
-
-bool read_only(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
-
-// A name from the guest, and the host file it names if there is one.
-struct Named {
-    std::optional<PackedName> name;
-    std::uint16_t error = 0;
-    std::optional<std::string> host;
-};
-
-Named named_file(PcServices& pc, std::uint16_t segment, std::uint16_t offset)
-{
-    const NameResult parsed = parse_guest_name(guest_name(pc, segment, offset), false);
-    if (!parsed.name)
-        return {std::nullopt, parsed.error, std::nullopt};
-    if (pc.files.folder() < 0)
-        return {std::nullopt, dos_error::PATH_NOT_FOUND, std::nullopt};
-    return {parsed.name, 0, host_name_of(pc.files.folder(), *parsed.name)};
-}
-
-// The regular file that a guest's name gives, or DOS's error for the name.
-struct ExistingFile {
-    std::string host;
-    struct stat status {};
-    std::uint16_t error = 0;
-};
-
-ExistingFile existing_file(PcServices& pc, std::uint16_t segment, std::uint16_t offset)
-{
-    const Named file = named_file(pc, segment, offset);
-    if (!file.name)
-        return {{}, {}, file.error};
-    if (!file.host)
-        return {{}, {}, dos_error::FILE_NOT_FOUND};
-    const std::optional<struct stat> status = status_of(pc.files.folder(), *file.host);
-    if (!status || !S_ISREG(status->st_mode))
-        return {{}, {}, dos_error::ACCESS_DENIED};
-    return {*file.host, *status, 0};
-}
 
 void set_file_table_entry(PcServices& pc, unsigned handle, std::uint8_t entry)
 {
@@ -179,7 +56,7 @@ ServiceOutcome open_regular(PcServices& pc, const std::string& host, int flags, 
     const std::optional<unsigned> n = free_handle(pc);
     if (!n)
         return fail(regs, dos_error::TOO_MANY_OPEN_FILES);
-    const int descriptor = openat(pc.files.folder(), host.c_str(), flags | OPEN_FLAGS, 0644);
+    const int descriptor = openat(pc.files.folder(), host.c_str(), flags | GUEST_OPEN_FLAGS, 0644);
     if (descriptor < 0)
         return fail(regs, errno == ENOENT ? dos_error::FILE_NOT_FOUND : dos_error::ACCESS_DENIED);
     struct stat status {};
@@ -292,9 +169,8 @@ ServiceOutcome write_handle(PcServices& pc, ServiceRegisters& regs)
         return fail(regs, dos_error::INVALID_HANDLE);
     switch (handle->kind) {
     case Kind::console:
-        console_write(pc, regs.ds, regs.dx, regs.cx, regs);
-        regs.ax = regs.cx;
-        return succeed(regs);
+        regs.cf = false;
+        return console_write(pc, regs);
     case Kind::file: {
         if (!handle->writable)
             return fail(regs, dos_error::ACCESS_DENIED);
@@ -324,15 +200,6 @@ ServiceOutcome write_handle(PcServices& pc, ServiceRegisters& regs)
     }
 }
 
-ServiceOutcome delete_file(PcServices& pc, ServiceRegisters& regs)
-{
-    const ExistingFile file = existing_file(pc, regs.ds, regs.dx);
-    if (file.error != 0)
-        return fail(regs, file.error);
-    if (read_only(file.status) || unlinkat(pc.files.folder(), file.host.c_str(), 0) != 0)
-        return fail(regs, dos_error::ACCESS_DENIED);
-    return succeed(regs);
-}
 
 ServiceOutcome seek_handle(PcServices& pc, ServiceRegisters& regs)
 {
@@ -340,7 +207,7 @@ ServiceOutcome seek_handle(PcServices& pc, ServiceRegisters& regs)
     if (handle == nullptr)
         return fail(regs, dos_error::INVALID_HANDLE);
     if (regs.al() > 2)
-        return fail(regs, INVALID_FUNCTION);
+        return fail(regs, dos_error::INVALID_FUNCTION);
     if (handle->kind != Kind::file) {  // a device has no position
         regs.ax = regs.dx = 0;
         return succeed(regs);
@@ -357,38 +224,12 @@ ServiceOutcome seek_handle(PcServices& pc, ServiceRegisters& regs)
     return succeed(regs);
 }
 
-ServiceOutcome file_attributes(PcServices& pc, ServiceRegisters& regs)
-{
-    if (regs.al() > 1)
-        return fail(regs, INVALID_FUNCTION);
-    const ExistingFile file = existing_file(pc, regs.ds, regs.dx);
-    if (file.error != 0)
-        return fail(regs, file.error);
-    if (regs.al() == 0) {
-        regs.cx = static_cast<std::uint16_t>(ARCHIVE | (read_only(file.status) ? READ_ONLY : 0));
-        return succeed(regs);
-    }
-    if ((regs.cx & (VOLUME_LABEL | DIRECTORY)) != 0)
-        return fail(regs, dos_error::ACCESS_DENIED);
-    // Through an open descriptor of the regular file itself, never a link's target.
-    const int descriptor = openat(pc.files.folder(), file.host.c_str(), O_RDONLY | OPEN_FLAGS);
-    struct stat opened {};
-    if (descriptor < 0)
-        return fail(regs, dos_error::ACCESS_DENIED);
-    const bool regular = fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode);
-    const mode_t mode = (regs.cx & READ_ONLY) != 0 ? (opened.st_mode & ~mode_t{0222}) : (opened.st_mode | S_IWUSR);
-    const bool changed = regular && fchmod(descriptor, mode & 07777) == 0;
-    close(descriptor);
-    return changed ? succeed(regs) : fail(regs, dos_error::ACCESS_DENIED);
-}
-
-// AH = 44h on handles: the device information word DOS gives its devices and files.
 ServiceOutcome device_control(PcServices& pc, ServiceRegisters& regs)
 {
     const std::uint8_t function = regs.al();
     if (function == 0x08 || function == 0x09) {  // by drive: BL 0 the current one, 3 C:
         if (regs.bl() != 0 && regs.bl() != DOS_CURRENT_DRIVE + 1)
-            return fail(regs, 0x0F);  // invalid drive
+            return fail(regs, dos_error::INVALID_DRIVE);
         if (function == 0x08)
             regs.ax = 1;  // not removable
         else
@@ -408,7 +249,7 @@ ServiceOutcome device_control(PcServices& pc, ServiceRegisters& regs)
         regs.ax = regs.dx;
         return succeed(regs);
     case 0x01:
-        return file ? fail(regs, INVALID_FUNCTION) : succeed(regs);
+        return file ? fail(regs, dos_error::INVALID_FUNCTION) : succeed(regs);
     case 0x06: {
         bool ready = true;
         if (handle->kind == Kind::console) {
@@ -428,108 +269,8 @@ ServiceOutcome device_control(PcServices& pc, ServiceRegisters& regs)
         regs.dx = 0;  // local
         return succeed(regs);
     default:
-        return fail(regs, INVALID_FUNCTION);
+        return fail(regs, dos_error::INVALID_FUNCTION);
     }
-}
-
-// The DTA as a search keeps it: the drive, the pattern, the attributes asked for and
-// how many matches were given, then what DOS reports of the file found.
-namespace dta {
-constexpr std::uint16_t DRIVE = 0x00, PATTERN = 0x01, ASKED = 0x0C, GIVEN = 0x0D;
-constexpr std::uint16_t ATTRIBUTE = 0x15, TIME = 0x16, DATE = 0x18, SIZE = 0x1A, NAME = 0x1E;
-}  // namespace dta
-
-std::uint32_t dta_byte(const PcServices& pc, std::uint16_t at)
-{
-    return guest_address(pc.process.dta_segment, static_cast<std::uint16_t>(pc.process.dta_offset + at));
-}
-
-void put_dta_word(PcServices& pc, std::uint16_t at, std::uint16_t value)
-{
-    pc.memory[dta_byte(pc, at)] = static_cast<std::uint8_t>(value);
-    pc.memory[dta_byte(pc, at + 1)] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint16_t dta_word(const PcServices& pc, std::uint16_t at)
-{
-    return static_cast<std::uint16_t>(pc.memory[dta_byte(pc, at)] | pc.memory[dta_byte(pc, at + 1)] << 8);
-}
-
-struct DosStamp {
-    std::uint16_t time, date;
-};
-
-DosStamp dos_stamp(std::time_t when)
-{
-    std::tm local{};
-    localtime_r(&when, &local);
-    const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
-    return {static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2),
-            static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday)};
-}
-
-ServiceOutcome find_next(PcServices& pc, ServiceRegisters& regs)
-{
-    if (pc.memory[dta_byte(pc, dta::DRIVE)] != DOS_CURRENT_DRIVE + 1 || pc.files.folder() < 0)
-        return fail(regs, dos_error::NO_MORE_FILES);
-    PackedName pattern;
-    for (std::uint16_t k = 0; k < 11; ++k)
-        pattern += static_cast<char>(pc.memory[dta_byte(pc, dta::PATTERN + k)]);
-    const std::uint16_t given = dta_word(pc, dta::GIVEN);
-    std::uint16_t seen = 0;
-    for (const FolderEntry& entry : folder_entries(pc.files.folder())) {
-        if (!name_matches(pattern, entry.packed))
-            continue;
-        const std::optional<struct stat> status = status_of(pc.files.folder(), entry.host);
-        if (!status || !S_ISREG(status->st_mode) || seen++ < given)
-            continue;
-        put_dta_word(pc, dta::GIVEN, static_cast<std::uint16_t>(given + 1));
-        pc.memory[dta_byte(pc, dta::ATTRIBUTE)] = static_cast<std::uint8_t>(ARCHIVE | (read_only(*status) ? READ_ONLY : 0));
-        const DosStamp stamp = dos_stamp(status->st_mtime);
-        put_dta_word(pc, dta::TIME, stamp.time);
-        put_dta_word(pc, dta::DATE, stamp.date);
-        const auto size = static_cast<std::uint32_t>(std::min<off_t>(status->st_size, 0xFFFFFFFF));
-        put_dta_word(pc, dta::SIZE, static_cast<std::uint16_t>(size));
-        put_dta_word(pc, dta::SIZE + 2, static_cast<std::uint16_t>(size >> 16));
-        const std::string name = unpacked_name(entry.packed);
-        for (std::uint16_t k = 0; k < 13; ++k)
-            pc.memory[dta_byte(pc, dta::NAME + k)] = k < name.size() ? static_cast<std::uint8_t>(name[k]) : 0;
-        return succeed(regs);
-    }
-    return fail(regs, dos_error::NO_MORE_FILES);
-}
-
-ServiceOutcome find_first(PcServices& pc, ServiceRegisters& regs)
-{
-    const NameResult pattern = parse_guest_name(guest_name(pc, regs.ds, regs.dx), true);
-    pc.memory[dta_byte(pc, dta::DRIVE)] = 0;
-    if (!pattern.name)
-        return fail(regs, pattern.error);
-    if (regs.cx == VOLUME_LABEL)  // the disk has no label
-        return fail(regs, dos_error::NO_MORE_FILES);
-    pc.memory[dta_byte(pc, dta::DRIVE)] = DOS_CURRENT_DRIVE + 1;
-    for (std::uint16_t k = 0; k < 11; ++k)
-        pc.memory[dta_byte(pc, dta::PATTERN + k)] = static_cast<std::uint8_t>((*pattern.name)[k]);
-    pc.memory[dta_byte(pc, dta::ASKED)] = regs.cl();
-    put_dta_word(pc, dta::GIVEN, 0);
-    return find_next(pc, regs);
-}
-
-ServiceOutcome rename_file(PcServices& pc, ServiceRegisters& regs)
-{
-    const ExistingFile from = existing_file(pc, regs.ds, regs.dx);
-    const Named to = named_file(pc, regs.es, regs.di);
-    if (from.error != 0)
-        return fail(regs, from.error);
-    if (!to.name)
-        return fail(regs, to.error);
-    if (to.host)
-        return fail(regs, dos_error::ACCESS_DENIED);
-    const std::string target = unpacked_name(*to.name);
-    // RENAME_NOREPLACE: a file of another case made meanwhile is not replaced.
-    if (renameat2(pc.files.folder(), from.host.c_str(), pc.files.folder(), target.c_str(), RENAME_NOREPLACE) != 0)
-        return fail(regs, dos_error::ACCESS_DENIED);
-    return succeed(regs);
 }
 
 ServiceOutcome file_stamp(PcServices& pc, ServiceRegisters& regs)
@@ -547,7 +288,7 @@ ServiceOutcome file_stamp(PcServices& pc, ServiceRegisters& regs)
         return succeed(regs);
     }
     if (regs.al() != 1)
-        return fail(regs, INVALID_FUNCTION);
+        return fail(regs, dos_error::INVALID_FUNCTION);
     std::tm local{};
     local.tm_year = (regs.dx >> 9) + 80;
     local.tm_mon = ((regs.dx >> 5) & 0x0F) - 1;
@@ -564,8 +305,15 @@ ServiceOutcome file_stamp(PcServices& pc, ServiceRegisters& regs)
 
 }  // namespace
 
-DosFiles::DosFiles()
+DosFiles::DosFiles() { close_files(); }
+
+void DosFiles::close_files()
 {
+    for (Handle& handle : handles_) {
+        if (handle.kind == Kind::file && handle.descriptor >= 0)
+            close(handle.descriptor);
+        handle = Handle{};
+    }
     handles_[0] = handles_[1] = handles_[2] = {Kind::console, -1, true, true, false};
     handles_[3] = {Kind::aux, -1, true, true, false};
     handles_[4] = {Kind::printer, -1, false, true, false};
@@ -590,9 +338,7 @@ DosFiles& DosFiles::operator=(DosFiles&& other) noexcept
 
 void DosFiles::close_all()
 {
-    for (Handle& handle : handles_)
-        if (handle.kind == Kind::file && handle.descriptor >= 0)
-            close(handle.descriptor);
+    close_files();
     if (folder_ >= 0)
         close(folder_);
     folder_ = -1;
@@ -616,14 +362,9 @@ ServiceOutcome dos_file_call(PcServices& pc, ServiceRegisters& regs)
     case 0x3E: return close_handle(pc, regs);
     case 0x3F: return read_handle(pc, regs);
     case 0x40: return write_handle(pc, regs);
-    case 0x41: return delete_file(pc, regs);
     case 0x42: return seek_handle(pc, regs);
-    case 0x43: return file_attributes(pc, regs);
     case 0x44: return device_control(pc, regs);
-    case 0x4E: return find_first(pc, regs);
-    case 0x4F: return find_next(pc, regs);
-    case 0x56: return rename_file(pc, regs);
     case 0x57: return file_stamp(pc, regs);
-    default: return ServiceOutcome::unsupported;
+    default: return dos_directory_call(pc, regs);
     }
 }

@@ -6,10 +6,9 @@
 // host call is made relative to the folder with names that hold no directory part, so
 // a guest can never reach a host path outside it.
 //
-//   3Ch create   3Dh open   3Eh close   3Fh read   40h write   41h delete
-//   42h seek     43h get/set attributes (read-only: the owner's write permission)
+//   3Ch create   3Dh open   3Eh close   3Fh read   40h write   42h seek
 //   44h IOCTL: 00h/01h device information, 06h/07h status, 08h removable, 09h/0Ah remote
-//   4Eh/4Fh find first/next in the DTA   56h rename   57h get/set date and time
+//   57h get/set date and time; 41h, 43h, 4Eh, 4Fh and 56h are dos_directory.h's
 #pragma once
 
 #include <array>
@@ -43,6 +42,9 @@ public:
         bool readable = false, writable = false, written = false;
     };
     static constexpr unsigned HANDLES = 20;
+
+    // Every file closed and handles 0-4 on their devices again, as when a program starts.
+    void close_files();
 
     int folder() const { return folder_; }
     Handle& handle(unsigned n) { return handles_[n]; }

@@ -8,12 +8,7 @@
 #include <cstdint>
 
 #include "bios/service_registers.h"
-
-namespace dos_error {
-constexpr std::uint16_t CHAIN_DESTROYED = 7;
-constexpr std::uint16_t INSUFFICIENT_MEMORY = 8;
-constexpr std::uint16_t INVALID_BLOCK = 9;
-}  // namespace dos_error
+#include "dos/dos_errors.h"
 
 // The first segment past the memory DOS manages: paragraph 0x9FFF is not given out, so
 // the program sees 0x9FFF as the top of its memory, as DOSBox shows it.

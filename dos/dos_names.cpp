@@ -57,7 +57,10 @@ NameResult parse_guest_name(std::string_view name, bool wildcards)
             return {std::nullopt, dos_error::PATH_NOT_FOUND};
         name.remove_prefix(2);
     }
-    // ".\" stays in the folder; any other directory part leaves it or names another.
+    // The folder is C:'s root: "\NAME" is in it, as ".\NAME" is; any other directory
+    // part leaves it or names a folder within it, which the guest does not have.
+    if (!name.empty() && (name[0] == '\\' || name[0] == '/'))
+        name.remove_prefix(1);
     while (name.size() >= 2 && name[0] == '.' && (name[1] == '\\' || name[1] == '/'))
         name.remove_prefix(2);
     if (name.find_first_of("\\/") != std::string_view::npos)

@@ -1,6 +1,6 @@
 // File names as DOS reads them from a guest on the PC (-x), confined to the one folder
-// the guest was loaded from: an optional "C:" (the only drive), no directory part, an
-// 8.3 name that DOS's rules allow (longer parts cut to 8 and 3 as DOS cuts them, letters
+// the guest was loaded from, which is the root of drive C:: an optional "C:" (the only
+// drive), then "\" or ".\" at most (no other directory part), an 8.3 name that DOS's rules allow (longer parts cut to 8 and 3 as DOS cuts them, letters
 // in upper case), and no device name. A host file is seen only under a name that is
 // already such a name when put in upper case.
 #pragma once
@@ -10,15 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos_error {
-constexpr std::uint16_t FILE_NOT_FOUND = 2;
-constexpr std::uint16_t PATH_NOT_FOUND = 3;
-constexpr std::uint16_t TOO_MANY_OPEN_FILES = 4;
-constexpr std::uint16_t ACCESS_DENIED = 5;
-constexpr std::uint16_t INVALID_HANDLE = 6;
-constexpr std::uint16_t INVALID_ACCESS_CODE = 0x0C;
-constexpr std::uint16_t NO_MORE_FILES = 0x12;
-}  // namespace dos_error
+#include "dos/dos_errors.h"
 
 constexpr std::uint8_t DOS_CURRENT_DRIVE = 2;  // C:
 

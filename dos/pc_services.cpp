@@ -1,5 +1,8 @@
 #include "dos/pc_services.h"
 
+#include <string>
+#include <utility>
+
 #include "bios/bios_data_area.h"
 #include "bios/rom_area.h"
 #include "dos/dos_calls.h"
@@ -46,8 +49,20 @@ DosArena prepare_dos_memory(std::uint8_t* memory, std::uint16_t psp, const DosSt
 
 void start_dos_program(PcServices& pc, const std::string& guest_path)
 {
-    pc.process.psp = pc.arena.owner;
-    pc.process.dta_segment = pc.arena.owner;
+    restart_dos_program(pc);
     if (!guest_path.empty())
         pc.files.open_folder(guest_path);
+}
+
+void restart_dos_program(PcServices& pc)
+{
+    pc.files.close_files();
+    std::string printed = std::move(pc.console.printed);  // the end report shows it all
+    pc.console = DosConsole{};
+    pc.console.printed = std::move(printed);
+    pc.process = DosProcess{};
+    pc.process.psp = pc.process.dta_segment = pc.arena.owner;
+    pc.bios.wait = BiosWait{};
+    pc.bios.mouse = MouseDriver{};
+    pc.awaiting_key = false;
 }

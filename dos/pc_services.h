@@ -58,3 +58,8 @@ DosArena prepare_dos_memory(std::uint8_t* memory, std::uint16_t psp, const DosSt
 // The services for a program started at the arena's PSP, whose file is in the host's
 // folder of guest_path (empty: no folder, the file functions find no path).
 void start_dos_program(PcServices& pc, const std::string& guest_path);
+
+// The program starts again in the memory it left (a reset of the guest): its files are
+// closed, DOS's console and the BIOS's wait and mouse driver are as at a start; the
+// folder, the clock and the date stay.
+void restart_dos_program(PcServices& pc);

@@ -85,6 +85,7 @@ skip:   lodsb
         call print_asciiz
         pop ds
         say `\r\n`
+        say `controls \e[31m\a\r\n` ; which the end report does not pass to the host's terminal
         ret
 
 ; The ASCIIZ text at DS:SI.

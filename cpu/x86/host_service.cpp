@@ -79,6 +79,11 @@ struct HostService {
         }
         take_registers(s, r);
         store_guest<Word>(flags_image, static_cast<Word>((flags & ~0x41) | (r.cf ? 1 : 0) | (r.zf ? 0x40 : 0)));
+        if (outcome == ServiceOutcome::more) {
+            // The same stub instruction again, for the rest of the work.
+            transfer_target = op.ip;
+            return Flow::leave_to_target;
+        }
         if (outcome == ServiceOutcome::wait) {
             // As the BIOS's STI; HLT before its wait loop: the CPU sleeps until an
             // interrupt comes in, then makes the call again.

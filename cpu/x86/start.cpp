@@ -61,6 +61,8 @@ void reset_pc_registers()
     cpu.IP = 0x0100;
     cpu.IF = 1;
     cpu.ZF = cpu.PF = 0;  // FLAGS = 0202h, as DOS starts a program
+    if (services)
+        restart_dos_program(*services);
     guest_memory[linear_address(psp, 0xFFFE)] = 0;
     guest_memory[linear_address(psp, 0xFFFF)] = 0;
     refresh_segment_bases();

@@ -20,5 +20,6 @@ void prepare_pc_machine(const std::string& guest_path = {}, bool sound_blaster =
 
 // AX = BX = 0, CX = 0x00FF, DX = CS, SI = 0x0100, DI = SP = 0xFFFE with a zero word on
 // the stack (a RET goes to PSP:0000, INT 20h), BP = 0x091C, IF = 1, segments = the PSP;
-// the x87 as FNINIT leaves it, the CPU not halted.
+// the x87 as FNINIT leaves it, the CPU not halted; DOS's files closed and its console
+// as at a start.
 void reset_pc_registers();

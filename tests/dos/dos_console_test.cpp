@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "tests/dos/pc_fixture.h"
 
@@ -66,20 +67,47 @@ TEST(DosConsole, OutputFunctionsDrawOnTheGuestScreenThroughTheTeletype)
     EXPECT_EQ(pc.column(), 1);
 }
 
-TEST(DosConsole, PrintingTakesGuestTimeForEachCharacter)
+// A long print is made in bounded calls, as the CPU makes them again while their
+// outcome is more; each character takes its guest time.
+TEST(DosConsole, LongPrintsGoOnOverCallsAndTakeGuestTimeForEachCharacter)
 {
+    const auto print_whole = [](Pc& pc, std::uint16_t ax, ServiceRegisters regs) {
+        int calls = 0;
+        do {
+            regs = pc.dos(ax, regs);
+            ++calls;
+        } while (pc.last_outcome == ServiceOutcome::more && calls < 1000);
+        return std::pair{calls, regs};
+    };
     Pc pc;
-    std::string text(1000, 'x');
-    pc.put_text(text + "$");
-    const std::uint64_t before = pc.clock.now();
-    pc.dos(0x0900);
-    EXPECT_EQ(pc.clock.now() - before, 1000 * CONSOLE_CHARACTER_TICKS);
+    pc.put_text(std::string(1000, 'x') + "$");
+    ServiceRegisters regs = Pc::dos_registers();
+    regs.ax = 0x0900;
+    regs = pc.dos(0x0900, regs);
+    EXPECT_EQ(pc.last_outcome, ServiceOutcome::more);
+    EXPECT_EQ(regs.ax, 0x0900) << "nothing returned before the end";
+    EXPECT_EQ(pc.services.console.printed.size(), CONSOLE_CHARACTERS_PER_CALL);
+    const auto [calls, last] = print_whole(pc, 0x0900, regs);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(last.al(), '$');
+    EXPECT_EQ(pc.clock.now(), 1000 * CONSOLE_CHARACTER_TICKS);
+
     // A string with no dollar stops at the end of its segment.
     std::fill_n(pc.memory.begin() + linear_address(TEXT_SEGMENT, 0), 0x10000, std::uint8_t{'y'});
-    pc.services.console.printed.clear();
-    pc.dos(0x0900);
-    EXPECT_EQ(pc.clock.now() - before, (1000 + 0x10000) * CONSOLE_CHARACTER_TICKS);
+    EXPECT_EQ(print_whole(pc, 0x0900, Pc::dos_registers()).first, 0x10000 / CONSOLE_CHARACTERS_PER_CALL);
+    EXPECT_EQ(pc.clock.now(), (1000 + 0x10000) * CONSOLE_CHARACTER_TICKS);
     EXPECT_LE(pc.services.console.printed.size(), 4096u);
+
+    // Handle output likewise.
+    regs = Pc::dos_registers();
+    regs.bx = 1;
+    regs.cx = 600;
+    pc.services.console.printed.clear();
+    const auto [write_calls, written] = print_whole(pc, 0x4000, regs);
+    EXPECT_EQ(write_calls, 3);
+    EXPECT_FALSE(written.cf);
+    EXPECT_EQ(written.ax, 600);
+    EXPECT_EQ(pc.services.console.printed.size(), 600u);
 }
 
 TEST(DosConsole, CharacterInputEchoesAsEachFunctionDoes)

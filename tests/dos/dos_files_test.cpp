@@ -132,8 +132,11 @@ TEST(DosFiles, NamesOutsideTheFolderDevicesAndNonFilesAreRefused)
     const Case cases[] = {
         {"..\\secret.txt", 3, 3},
         {"../secret.txt", 3, 3},
-        {"\\secret.txt", 3, 3},
-        {"C:\\secret.txt", 3, 3},
+        {"\\..\\secret.txt", 3, 3},
+        {"C:\\..\\secret.txt", 3, 3},
+        {"\\\\secret.txt", 3, 3},
+        {"\\secret.txt", 2, 0},  // the folder is C:'s root: a file there, made there
+        {"C:\\secret.txt", 2, 0},
         {"C:..\\secret.txt", 3, 3},
         {"/etc/passwd", 3, 3},
         {"D:intro.com", 3, 3},
@@ -185,7 +188,8 @@ TEST(DosFiles, NamesOutsideTheFolderDevicesAndNonFilesAreRefused)
 TEST(DosFiles, NamesAreCutToEightAndThreeAndMatchedInAnyCase)
 {
     GuestFolder g;
-    for (const char* name : {"DATAFILE.BIN", "datafile.bin", "DataFile1234.binary", "C:datafile.bin", ".\\datafile.bin"}) {
+    for (const char* name : {"DATAFILE.BIN", "datafile.bin", "DataFile1234.binary", "C:datafile.bin", ".\\datafile.bin",
+                             "C:\\DATAFILE.BIN", "\\datafile.bin"}) {
         const ServiceRegisters regs = g.named(0x3D00, name);
         EXPECT_FALSE(regs.cf) << name;
         g.on_handle(0x3E00, regs.ax);
@@ -238,7 +242,8 @@ TEST(DosFiles, FindFirstAndNextListTheFolderFilesThePatternMatches)
     EXPECT_EQ(listing("C:?NTRO.*"), (Names{"INTRO.COM", "error 18"}));
     EXPECT_EQ(listing("*"), (Names{"error 18"}));
     EXPECT_EQ(listing("..\\*.*"), (Names{"error 3"}));
-    EXPECT_EQ(listing("\\*.*"), (Names{"error 3"}));
+    EXPECT_EQ(listing("\\*.*").size(), 5u);
+    EXPECT_EQ(listing("C:\\SUB\\*.*"), (Names{"error 3"}));
     g.named(0x4E00, "datafile.bin", 0);
     const std::uint32_t dta = linear_address(TEST_PSP, 0x80);
     EXPECT_EQ(load_dword(g.pc.memory.data(), dta + 0x1A), 10u);
@@ -308,6 +313,17 @@ TEST(DosFiles, DeviceInformationDateAndTimeAndAFullDisk)
     EXPECT_EQ(fs::file_size(g.folder / "STAMP.DAT"), LARGEST_GUEST_FILE);
 }
 
+TEST(DosFiles, ARestartedProgramFindsItsFilesClosed)
+{
+    GuestFolder g;
+    EXPECT_EQ(g.named(0x3D00, "intro.com").ax, 5);
+    EXPECT_FALSE(g.on_handle(0x3E00, 1).cf) << "standard output closed";
+    restart_dos_program(g.pc.services);
+    EXPECT_EQ(g.on_handle(0x3F00, 5, 1).ax, 6) << "not open any more";
+    EXPECT_EQ(g.on_handle(0x4400, 1).dx, 0x80D3) << "standard output open again";
+    EXPECT_EQ(g.named(0x3D00, "intro.com").ax, 5);
+}
+
 TEST(DosFiles, WithoutAFolderNoFileIsFound)
 {
     Pc pc;
@@ -343,7 +359,8 @@ TEST(DosFilesGuest, WritesReadsListsAndCannotLeaveItsFolder)
               "escape 00001 00003 \r\n"
               "device 00001 00005 \r\n"
               "list OUT.TXT PC_FILES.COM\r\n"
-              "path C:\\PC_FILES.COM\r\n");
+              "path C:\\PC_FILES.COM\r\n"
+              "controls .[31m.\r\n");
     EXPECT_EQ(session.exit_status, 0);
     EXPECT_EQ(file_text(folder / "OUT.TXT"), "a line\r\n");
     EXPECT_EQ(file_text(scratch.path / "secret.txt"), "secret");
