@@ -114,7 +114,9 @@ struct UnaryGroup {
             set_word_register<reg::DX>(s, static_cast<Word>(p >> 16));
             set_carry_and_overflow(s, (p >> 16) != 0);
         } else if constexpr (Reg == 4 || Reg == 5) {
-            set_word_register<reg::AX>(s, static_cast<Word>(ax * (is_byte ? second_register(op, s) : value)));
+            // In 32 bits unsigned: Word * Word promoted to int overflows (63999 x 65535).
+            const std::uint32_t factor = is_byte ? second_register(op, s) : value;
+            set_word_register<reg::AX>(s, static_cast<Word>(std::uint32_t{ax} * factor));
         } else if constexpr (Reg == 6 && !is_byte) {
             if (value == 0)
                 return divided_by_zero();

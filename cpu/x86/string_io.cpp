@@ -88,31 +88,32 @@ template <StringOp S, OperandWidth T, bool WideAddress, Repeat R, bool Repeated>
 struct StringInstruction {
     using Index = StringIndex<WideAddress>;
 
+    static constexpr bool uses_si = S == StringOp::movs || S == StringOp::lods || S == StringOp::cmps || S == StringOp::outs;
+    static constexpr bool uses_di = S != StringOp::lods && S != StringOp::outs;
+
+    // False when a 32-bit offset that the instruction uses lies past the segment: an
+    // unused ESI or EDI may hold anything.
     [[gnu::always_inline]] static bool one(const Op& op, Live& s)
     {
-        const Dword si = Index::get(s, reg::SI), di = Index::get(s, reg::DI);
+        const Dword si = uses_si ? Index::get(s, reg::SI) : 0, di = uses_di ? Index::get(s, reg::DI) : 0;
         if (WideAddress && ((si | di) > 0xFFFF)) [[unlikely]]
             return false;
         const std::uint32_t source = wrap_address(segment_base[op.seg] + si);
         const std::uint32_t destination = wrap_address(segment_base[0] + di);
         const Dword step = cpu.DF != 0 ? static_cast<Dword>(-static_cast<std::int32_t>(sizeof(T))) : sizeof(T);
         const Dword mask = WideAddress ? 0xFFFFFFFFu : 0xFFFFu;
-        bool uses_si = false, uses_di = false;
         switch (S) {
-        case StringOp::movs: store_guest<T>(destination, load_guest<T>(source)); uses_si = uses_di = true; break;
-        case StringOp::stos: store_guest<T>(destination, accumulator<T>(s)); uses_di = true; break;
-        case StringOp::lods: set_accumulator<T>(s, load_guest<T>(source)); uses_si = true; break;
-        case StringOp::cmps:
-            PcAlu::Cmp::apply<T>(s, load_guest<T>(source), load_guest<T>(destination));
-            uses_si = uses_di = true;
-            break;
-        case StringOp::scas: PcAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); uses_di = true; break;
-        case StringOp::ins: store_guest<T>(destination, port_in<T>(op, word_register<reg::DX>(s))); uses_di = true; break;
-        case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_guest<T>(source)); uses_si = true; break;
+        case StringOp::movs: store_guest<T>(destination, load_guest<T>(source)); break;
+        case StringOp::stos: store_guest<T>(destination, accumulator<T>(s)); break;
+        case StringOp::lods: set_accumulator<T>(s, load_guest<T>(source)); break;
+        case StringOp::cmps: PcAlu::Cmp::apply<T>(s, load_guest<T>(source), load_guest<T>(destination)); break;
+        case StringOp::scas: PcAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); break;
+        case StringOp::ins: store_guest<T>(destination, port_in<T>(op, word_register<reg::DX>(s))); break;
+        case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_guest<T>(source)); break;
         }
-        if (uses_si)
+        if constexpr (uses_si)
             Index::set(s, reg::SI, (si + step) & mask);
-        if (uses_di) {
+        if constexpr (uses_di) {
             if constexpr (WideAddress)
                 Index::set(s, reg::DI, di + step);
             else

@@ -12,7 +12,8 @@ using x86::X86Instruction;
 
 GuestX87Memory x87_memory;
 
-// op.imm: the escape opcode in bits 0-7, the ModRM in bits 8-15. Form is the memory
+// op.imm: the escape opcode in bits 0-7, the ModRM in bits 8-15, the 66 prefix in
+// bit 16. Form is the memory
 // operand's form, or void for a register form.
 template <class Form>
 struct Escape {
@@ -24,7 +25,9 @@ struct Escape {
         Word ax = word_register<reg::AX>(s);
         const auto opcode = static_cast<std::uint8_t>(op.imm), modrm = static_cast<std::uint8_t>(op.imm >> 8);
         const std::uint32_t instruction = wrap_address(segment_base[1] + op.ip);
-        if (execute_x87(x87_unit, opcode, modrm, x87_memory, address, ax, instruction) == X87Result::invalid_encoding) {
+        const bool operand_32 = (op.imm >> 16) & 1;
+        if (execute_x87(x87_unit, opcode, modrm, x87_memory, address, ax, instruction, operand_32) ==
+            X87Result::invalid_encoding) {
             unknown_instruction();
             return Flow::stop_here;
         }
@@ -39,7 +42,8 @@ BlockEnd build_x87(const X86Instruction& insn, Op& op)
 {
     if (insn.x87 == nullptr)
         return build_invalid(insn, op);
-    op.imm = static_cast<std::uint32_t>(insn.opcode & 0xFF) | (std::uint32_t{insn.modrm} << 8);
+    op.imm = static_cast<std::uint32_t>(insn.opcode & 0xFF) | (std::uint32_t{insn.modrm} << 8) |
+             (insn.prefixes.operand_size ? 1u << 16 : 0u);
     if (!insn.memory_operand) {
         op.fn = handler_of<Escape<void>>;
         return BlockEnd::no;

@@ -4,7 +4,9 @@ namespace {
 
 std::uint16_t high_nibble(std::uint32_t linear) { return static_cast<std::uint16_t>(((linear >> 16) & 0xF) << 12); }
 
-void write_environment(const FpuState& s, X87Memory& m, std::uint32_t a)
+unsigned environment_size(const X87Context& c) { return c.operand_32 ? ENVIRONMENT_SIZE_32 : ENVIRONMENT_SIZE; }
+
+void write_environment_16(const FpuState& s, X87Memory& m, std::uint32_t a)
 {
     m.write16(a + 0, s.control);
     m.write16(a + 2, s.status);
@@ -15,15 +17,47 @@ void write_environment(const FpuState& s, X87Memory& m, std::uint32_t a)
     m.write16(a + 12, high_nibble(s.operand_pointer));
 }
 
+constexpr std::uint32_t RESERVED_HALF = 0xFFFF0000u;
+
+void write_environment_32(const FpuState& s, X87Memory& m, std::uint32_t a)
+{
+    m.write32(a + 0, RESERVED_HALF | s.control);
+    m.write32(a + 4, RESERVED_HALF | s.status);
+    m.write32(a + 8, RESERVED_HALF | s.tags);
+    m.write32(a + 12, RESERVED_HALF | (s.instruction_pointer & 0xFFFF));
+    m.write32(a + 16, (s.instruction_pointer >> 16) << 12 | (s.last_opcode & 0x7FFu));
+    m.write32(a + 20, RESERVED_HALF | (s.operand_pointer & 0xFFFF));
+    m.write32(a + 24, (s.operand_pointer >> 16) << 12);
+}
+
+void write_environment(const X87Context& c)
+{
+    if (c.operand_32)
+        write_environment_32(c.fpu, c.memory, c.address);
+    else
+        write_environment_16(c.fpu, c.memory, c.address);
+}
+
 // The tags of registers that are not marked empty follow their contents, whatever the
 // loaded word says for them.
-void read_environment(FpuState& s, X87Memory& m, std::uint32_t a)
+void read_environment(const X87Context& c)
 {
+    FpuState& s = c.fpu;
+    X87Memory& m = c.memory;
+    const std::uint32_t a = c.address;
+    const unsigned field = c.operand_32 ? 4 : 2;
     s.control = m.read16(a + 0);
-    s.status = m.read16(a + 2);
-    const std::uint16_t tags = m.read16(a + 4);
+    s.status = m.read16(a + field);
+    const std::uint16_t tags = m.read16(a + 2 * field);
     for (unsigned p = 0; p < 8; ++p)
         set_physical_tag(s, p, ((tags >> (2 * p)) & 3) == 3 ? Tag::empty : tag_for(s.registers[p]));
+    if (c.operand_32) {
+        const std::uint32_t opcode_dword = m.read32(a + 16);
+        s.instruction_pointer = m.read16(a + 12) | ((opcode_dword >> 12) & 0xFFFF) << 16;
+        s.last_opcode = opcode_dword & 0x7FF;
+        s.operand_pointer = m.read16(a + 20) | ((m.read32(a + 24) >> 12) & 0xFFFF) << 16;
+        return;
+    }
     const std::uint16_t opcode_word = m.read16(a + 8);
     s.instruction_pointer = m.read16(a + 6) | (std::uint32_t{opcode_word} >> 12) << 16;
     s.last_opcode = opcode_word & 0x7FF;
@@ -50,18 +84,18 @@ void store_status_word_ax(X87Context& c) { c.ax = c.fpu.status; }
 // FNSTENV masks every exception once the environment is stored.
 void store_environment(X87Context& c)
 {
-    write_environment(c.fpu, c.memory, c.address);
+    write_environment(c);
     c.fpu.control |= fcw::EXCEPTION_MASKS;
 }
 
-void load_environment(X87Context& c) { read_environment(c.fpu, c.memory, c.address); }
+void load_environment(X87Context& c) { read_environment(c); }
 
 void save_state(X87Context& c)
 {
     FpuState& s = c.fpu;
-    write_environment(s, c.memory, c.address);
+    write_environment(c);
     for (unsigned i = 0; i < 8; ++i)
-        Real80::store(c.memory, c.address + ENVIRONMENT_SIZE + 10 * i, st(s, i), 0);
+        Real80::store(c.memory, c.address + environment_size(c) + 10 * i, st(s, i), 0);
     fpu_init(s);
 }
 
@@ -69,13 +103,20 @@ void save_state(X87Context& c)
 void restore_state(X87Context& c)
 {
     FpuState& s = c.fpu;
-    const unsigned top = (c.memory.read16(c.address + 2) & fsw::TOP_MASK) >> fsw::TOP_SHIFT;
+    const unsigned status_at = c.operand_32 ? 4 : 2;
+    const unsigned top = (c.memory.read16(c.address + status_at) & fsw::TOP_MASK) >> fsw::TOP_SHIFT;
     for (unsigned i = 0; i < 8; ++i)
-        s.registers[(top + i) & 7] = Real80::load(c.memory, c.address + ENVIRONMENT_SIZE + 10 * i).value;
-    read_environment(s, c.memory, c.address);
+        s.registers[(top + i) & 7] = Real80::load(c.memory, c.address + environment_size(c) + 10 * i).value;
+    read_environment(c);
 }
 
 void free_register(X87Context& c) { set_physical_tag(c.fpu, physical_index(c.fpu, c.sti()), Tag::empty); }
+
+void free_register_and_pop(X87Context& c)
+{
+    free_register(c);
+    fpu_pop(c.fpu);
+}
 
 // TOP moves, the tags stay: a register does not become empty or full by it.
 void increment_top(X87Context& c)

@@ -3,7 +3,8 @@
 #include "cpu/x87/opcode_map.h"
 
 X87Result execute_x87(FpuState& fpu, std::uint8_t opcode, std::uint8_t modrm, X87Memory& memory,
-                      std::uint32_t address, std::uint16_t& ax, std::uint32_t instruction_address)
+                      std::uint32_t address, std::uint16_t& ax, std::uint32_t instruction_address,
+                      bool operand_32)
 {
     const X87Form* form = find_x87_form(opcode, modrm);
     if (form == nullptr)
@@ -14,7 +15,7 @@ X87Result execute_x87(FpuState& fpu, std::uint8_t opcode, std::uint8_t modrm, X8
         if (modrm < 0xC0)
             fpu.operand_pointer = address;
     }
-    X87Context context{fpu, memory, address, modrm, ax};
+    X87Context context{fpu, memory, address, modrm, ax, operand_32};
     form->handler(context);
     return X87Result::done;
 }

@@ -34,6 +34,8 @@ struct X87Context {
     std::uint32_t address;  // the memory operand's linear address (memory forms)
     std::uint8_t modrm;
     std::uint16_t& ax;
+    // The 66 prefix: FNSTENV, FLDENV, FNSAVE and FRSTOR take their 32-bit layouts.
+    bool operand_32 = false;
 
     unsigned sti() const { return modrm & 7u; }
 };

@@ -1,7 +1,8 @@
 // The x87 opcode map. Each row is one form: its opcode, the ModRM it matches, its
 // mnemonic, its operand kind and its handler. Encodings that no row matches are invalid:
-// FCMOVcc, FCOMI, FUCOMI and their popping forms (Pentium Pro), FISTTP (SSE3), and the
-// undocumented aliases (FSTP1, FCOM2, FCOMP3, FXCH4, FCOMP5, FFREEP, FXCH7, FSTP8, FSTP9).
+// FCMOVcc, FCOMI, FUCOMI and their popping forms (Pentium Pro) and FISTTP (SSE3). The
+// register aliases that every x87 since the 8087 runs (FSTP1, FCOM2, FCOMP3, FXCH4,
+// FCOMP5, FFREEP, FXCH7, FSTP8, FSTP9) have rows, under the names disassemblers give them.
 #include "cpu/x87/opcode_map.h"
 
 #include <array>
@@ -67,6 +68,7 @@ constexpr X87Form x87_forms[] = {
     control(mem(0xD9, 7, "FNSTCW", K::m2byte, store_control_word)),
     regs(0xD9, 0, "FLD", K::sti, load_sti),
     regs(0xD9, 1, "FXCH", K::sti, exchange_sti),
+    regs(0xD9, 3, "FSTP1", K::sti, store_sti<true>),
     one(0xD9, 0xD0, "FNOP", K::none, no_operation),
     one(0xD9, 0xE0, "FCHS", K::none, change_sign),
     one(0xD9, 0xE1, "FABS", K::none, absolute_value),
@@ -131,6 +133,8 @@ constexpr X87Form x87_forms[] = {
     mem(0xDC, 7, "FDIVR", K::m64real, arith_st0_memory<Fdivr, Real64>),
     regs(0xDC, 0, "FADD", K::sti_st0, arith_sti_st0<Fadd, false>),
     regs(0xDC, 1, "FMUL", K::sti_st0, arith_sti_st0<Fmul, false>),
+    regs(0xDC, 2, "FCOM2", K::sti, compare_sti<false, 0>),
+    regs(0xDC, 3, "FCOMP3", K::sti, compare_sti<false, 1>),
     // With ST(i) as destination, reg 4 and 5 (6 and 7) swap: E0+i is ST(i) <- ST(0) - ST(i).
     regs(0xDC, 4, "FSUBR", K::sti_st0, arith_sti_st0<Fsubr, false>),
     regs(0xDC, 5, "FSUB", K::sti_st0, arith_sti_st0<Fsub, false>),
@@ -145,6 +149,7 @@ constexpr X87Form x87_forms[] = {
     control(mem(0xDD, 6, "FNSAVE", K::m94byte, save_state)),
     control(mem(0xDD, 7, "FNSTSW", K::m2byte, store_status_word)),
     regs(0xDD, 0, "FFREE", K::sti, free_register),
+    regs(0xDD, 1, "FXCH4", K::sti, exchange_sti),
     regs(0xDD, 2, "FST", K::sti, store_sti<false>),
     regs(0xDD, 3, "FSTP", K::sti, store_sti<true>),
     regs(0xDD, 4, "FUCOM", K::sti, compare_sti<true, 0>),
@@ -161,6 +166,7 @@ constexpr X87Form x87_forms[] = {
     mem(0xDE, 7, "FIDIVR", K::m16int, arith_st0_memory<Fdivr, Int16>),
     regs(0xDE, 0, "FADDP", K::sti_st0, arith_sti_st0<Fadd, true>),
     regs(0xDE, 1, "FMULP", K::sti_st0, arith_sti_st0<Fmul, true>),
+    regs(0xDE, 2, "FCOMP5", K::sti, compare_sti<false, 1>),
     one(0xDE, 0xD9, "FCOMPP", K::none, compare_sti<false, 2>),
     regs(0xDE, 4, "FSUBRP", K::sti_st0, arith_sti_st0<Fsubr, true>),
     regs(0xDE, 5, "FSUBP", K::sti_st0, arith_sti_st0<Fsub, true>),
@@ -175,6 +181,10 @@ constexpr X87Form x87_forms[] = {
     mem(0xDF, 5, "FILD", K::m64int, load_memory<Int64>),
     mem(0xDF, 6, "FBSTP", K::m80bcd, store_memory<Bcd, true>),
     mem(0xDF, 7, "FISTP", K::m64int, store_memory<Int64, true>),
+    regs(0xDF, 0, "FFREEP", K::sti, free_register_and_pop),
+    regs(0xDF, 1, "FXCH7", K::sti, exchange_sti),
+    regs(0xDF, 2, "FSTP8", K::sti, store_sti<true>),
+    regs(0xDF, 3, "FSTP9", K::sti, store_sti<true>),
     control(one(0xDF, 0xE0, "FNSTSW", K::ax, store_status_word_ax)),
 };
 

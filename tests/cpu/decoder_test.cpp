@@ -231,7 +231,7 @@ const InvalidCase invalid_cases[] = {
     {{0x0F, 0x20},             2, "MOV from a control register"},
     {{0x0F, 0x30},             2, "WRMSR"},
     {{0x0F, 0xFF},             2, "0F FF"},
-    {{0xD9, 0xD8},             2, "an undocumented x87 alias"},
+    {{0xD9, 0xE2},             2, "an x87 encoding no CPU runs"},
     {{0xD9, 0x08},             2, "D9 /1 memory"},
     {{0xDB, 0xE8},             2, "a later CPU's x87 instruction (FUCOMI)"},
     {{0xDD, 0x2E, 0x34, 0x12}, 4, "DD /5 memory"},

@@ -254,7 +254,11 @@ bool prepare(const Form& f, const x86::X86Instruction& insn, Registers& s, std::
             const std::uint32_t count = random() % 8;
             s.r[1] = insn.address_size == 32 ? count : (s.r[1] & 0xFFFF0000u) | count;
         }
-        if (insn.address_size == 32 && (s.r[6] > 0xFFF0 || s.r[7] > 0xFFF0))
+        // Only the indexes the instruction uses must lie inside the segment.
+        const auto op = static_cast<x86::StringOp>(f.sub);
+        const bool uses_si = op != x86::StringOp::stos && op != x86::StringOp::scas;
+        const bool uses_di = op != x86::StringOp::lods;
+        if (insn.address_size == 32 && ((uses_si && s.r[6] > 0xFFF0) || (uses_di && s.r[7] > 0xFFF0)))
             return false;
     }
     if (f.family == Family::double_shift && insn.operand_size == 16 && shift_count(insn, s) > 16)

@@ -3,6 +3,7 @@
 // with Unicorn; and the cases Unicorn cannot judge (the run's stops, the x87's stack
 // faults, ENTER's outer frames, BOUND's interrupt, HLT) against the values a real CPU
 // gives.
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <ostream>
@@ -90,6 +91,12 @@ std::vector<Case> agreeing_cases()
         {"the last REP counts", {{0xF3, 0xF2, 0xA6}}, [](Registers& s) { s.r[1] = 5, s.r[6] = 0x40, s.r[7] = 0x40; },
          {{at(DS_, 0x40), {1, 2, 3, 4, 5}}, {at(ES_, 0x40), {9, 9, 3, 9, 9}}}},
         {"REP with ECX and EDI", {{0xF3, 0x67, 0xAA}}, [](Registers& s) { s.r[1] = 3, s.r[7] = 0x10, s.r[0] = 0x5A; }},
+        // A string instruction's unused index may hold anything.
+        {"REP STOSW down with EDI, ESI past FFFF", {{0xFD}, {0xF3, 0x67, 0xAB}},
+         [](Registers& s) { s.r[7] = 0x0FC1, s.r[1] = 0x0D, s.r[6] = 0x12345678; }},
+        {"REP STOSW up with EDI, ESI past FFFF", {{0xFC}, {0xF3, 0x67, 0xAB}},
+         [](Registers& s) { s.r[7] = 0x08E6, s.r[1] = 5, s.r[6] = 0xFFFF0000; }},
+        {"LODSB with ESI, EDI past FFFF", {{0x67, 0xAC}}, [](Registers& s) { s.r[6] = 0x40, s.r[7] = 0xABCDEF01; }},
         // Offsets wrap at 64 KB.
         {"[BX+SI+disp] past FFFF", {{0x8B, 0x80, 0xFF, 0xFF}}, [](Registers& s) { s.r[3] = 0x10, s.r[6] = 0x20; },
          {{at(DS_, 0x2F), {0x5A, 0xA5}}}},
@@ -247,9 +254,21 @@ std::vector<OwnCase> own_cases()
              EXPECT_EQ(after.ip, before.ip);
              EXPECT_EQ(x87_unit.tags, 0xFFFF);
          }},
-        {"an x87 encoding the Pentium lacks stops the run", {{0xD9, 0xD8}}, {}, {}, "Instruction INCONNUE\n",
+        {"an x87 encoding the Pentium lacks stops the run", {{0xDB, 0xF0}}, {}, {}, "Instruction INCONNUE\n",
          [](const Registers& before, const Registers& after) {
              EXPECT_EQ(after.ip, before.ip);
+             EXPECT_EQ(x87_unit.tags, 0xFFFF);
+         }},
+        {"FFREEP frees and pops", {fld1, {0xD9, 0xEB}, {0xDF, 0xC1}}, {}, {}, "",
+         [](const Registers&, const Registers&) {
+             EXPECT_EQ(fpu_top(x87_unit), 7u);
+             EXPECT_EQ(x87_unit.tags, 0xFFFF);
+         }},
+        {"o32 FNSAVE stores 108 bytes", {fld1, {0xD9, 0xEB}, {0x66, 0xDD, 0x36, 0x00, 0x02}}, {}, {}, "",
+         [](const Registers&, const Registers&) {
+             const Bytes pi = {0x35, 0xC2, 0x68, 0x21, 0xA2, 0xDA, 0x0F, 0xC9, 0x00, 0x40};
+             EXPECT_TRUE(std::equal(pi.begin(), pi.end(), guest_memory + at(DS_, 0x021C)));
+             EXPECT_EQ(word_at(at(DS_, 0x0202)), 0xFFFF) << "the control word's reserved half";
              EXPECT_EQ(x87_unit.tags, 0xFFFF);
          }},
         {"a ninth load overflows the x87 stack", {fld1, fld1, fld1, fld1, fld1, fld1, fld1, fld1, fld1}, {}, {}, "",

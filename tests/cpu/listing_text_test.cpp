@@ -158,11 +158,13 @@ const TextCase text_cases[] = {
     {{0xD9, 0xC9},                   "FXCH ST1"},
     {{0xDE, 0xD9},                   "FCOMPP"},
     {{0xDB, 0xE3},                   "FNINIT"},
+    {{0xD9, 0xD8},                   "FSTP1 ST0"},
+    {{0xDF, 0xC1},                   "FFREEP ST1"},
     // Encodings the CPU refuses.
     {{0xFE, 0x10},                   "??"},
     {{0xF0, 0x90},                   "??"},
     {{0x0F, 0x0B},                   "??"},
-    {{0xD9, 0xD8},                   "??"},
+    {{0xD9, 0xE2},                   "??"},
 };
 // clang-format on
 

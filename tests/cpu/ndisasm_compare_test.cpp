@@ -9,6 +9,7 @@
 //   reg field is not 0, which the CPU ignores; also MOVZX and MOVSX from a word into a
 //   word register (a plain move) and BSWAP of a word register (its result is undefined,
 //   but the CPU does not fault);
+// - lists the x87's register aliases (FSTP1, FCOM2, ..., FSTP9) as "db", FFREEP aside;
 // - joins WAIT with the x87 instruction after it, which the CPU runs as two instructions;
 // - names F3 90 PAUSE and F3 0F BC/BD TZCNT/LZCNT, later CPUs' instructions: a Pentium
 //   ignores the F3 and runs NOP, BSF and BSR;
@@ -31,6 +32,7 @@
 #include "debugger/disasm/x86_text.h"
 #include "cpu/x86/decoder.h"
 #include "cpu/x86/opcode_maps.h"
+#include "cpu/x87/opcode_map.h"
 #include "tests/support/fixture_files.h"
 #include "tests/support/ndisasm.h"
 
@@ -64,6 +66,9 @@ bool ndisasm_differs(const x86::X86Instruction& instruction)
     if ((instruction.opcode == 0xF6 || instruction.opcode == 0xF7) && instruction.reg() == 1)
         return true;
     if (row.family == x86::Family::setcc && instruction.reg() != 0)
+        return true;
+    // The x87's register aliases, FFREEP aside.
+    if (instruction.x87 != nullptr && x87_alias_ndisasm_lacks(instruction.x87->mnemonic))
         return true;
     const bool word_sized = instruction.operand_size == 16;
     if ((instruction.opcode == 0x0FB7 || instruction.opcode == 0x0FBF || row.family == x86::Family::bswap) && word_sized)

@@ -107,6 +107,9 @@ TEST(UnaryTable, EdgeCases)
          [](CpuState& s) { s.AX = 0; s.DX = 0x0010; s.CF = 1; s.OF = 1; s.IP += 4; }, {{m, 0x00}, {m + 1, 0x01}}, {}},
         {"F7 EB IMUL BX keeps DX", {0xF7, 0xEB}, [](CpuState& s) { s.AX = 0xFFFF; s.BX = 2; s.DX = 0x1234; },
          [](CpuState& s) { s.AX = 0xFFFE; s.IP += 2; }},
+        // 63999 x 65535 does not fit an int: the product is taken in 32 bits unsigned.
+        {"F7 EB IMUL BX of two large words", {0xF7, 0xEB}, [](CpuState& s) { s.AX = 0xF9FF; s.BX = 0xFFFF; },
+         [](CpuState& s) { s.AX = 0x0601; s.IP += 2; }},
         {"F7 F3 DIV BX with DX=1", {0xF7, 0xF3}, [](CpuState& s) { s.DX = 1; s.BX = 2; },
          [](CpuState& s) { s.AX = 0x8000; s.DX = 0; s.IP += 2; }},
         {"F7 F3 DIV BX: a quotient that does not fit is cut", {0xF7, 0xF3}, [](CpuState& s) { s.DX = 2; s.BX = 1; },

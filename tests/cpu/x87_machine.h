@@ -61,6 +61,12 @@ inline Bytes fld_m80(std::uint16_t a) { return mem(0xDB, 5, a); }
 inline Bytes fstp_m80(std::uint16_t a) { return mem(0xDB, 7, a); }
 inline Bytes fstp_m64(std::uint16_t a) { return mem(0xDD, 3, a); }
 inline Bytes fldcw(std::uint16_t a) { return mem(0xD9, 5, a); }
+// The instruction with the operand-size prefix.
+inline Bytes o32(Bytes b)
+{
+    b.insert(b.begin(), 0x66);
+    return b;
+}
 }  // namespace x87asm
 
 // A row's name as a test name: letters and digits, the rest as underscores.
@@ -122,9 +128,13 @@ struct X87Machine {
     TestX87Memory memory;
     std::uint16_t ax = 0;
 
-    // One instruction at `at`: returns its length, or 0 when it is invalid.
+    // One instruction at `at`, a 66 prefix allowed: returns its length, or 0 when it is
+    // invalid.
     unsigned step(const Bytes& code, std::size_t at)
     {
+        const bool operand_32 = code.at(at) == 0x66;
+        if (operand_32)
+            ++at;
         const std::uint8_t opcode = code.at(at);
         const std::uint8_t modrm = code.at(at + 1);
         const bool memory_form = modrm < 0xC0;
@@ -132,10 +142,10 @@ struct X87Machine {
             ADD_FAILURE() << "the test driver only decodes [disp16] operands";
         const std::uint32_t address = memory_form ? (code.at(at + 2) | code.at(at + 3) << 8) : 0;
         const X87Result r = execute_x87(fpu, opcode, modrm, memory, address, ax,
-                                        CODE_BASE + static_cast<std::uint32_t>(at));
+                                        CODE_BASE + static_cast<std::uint32_t>(at - operand_32), operand_32);
         if (r == X87Result::invalid_encoding)
             return 0;
-        return memory_form ? 4 : 2;
+        return (memory_form ? 4 : 2) + operand_32;
     }
 
     // Runs a whole program; false when an instruction in it is invalid.

@@ -8,6 +8,7 @@
 #include "tests/cpu/x87_machine.h"
 #include "tests/support/find_program.h"
 #include "tests/support/fixture_files.h"
+#include "tests/support/ndisasm.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ TEST(X87OpcodeMap, DescribesForms)
         {0xDF, 0x26, "FBLD", X87Operand::m80bcd},      {0xDF, 0x3E, "FISTP", X87Operand::m64int},
         {0xDE, 0x1E, "FICOMP", X87Operand::m16int},    {0xDB, 0xE3, "FNINIT", X87Operand::none},
         {0xDE, 0xD9, "FCOMPP", X87Operand::none},      {0xD9, 0xEB, "FLDPI", X87Operand::none},
+        {0xDF, 0xC1, "FFREEP", X87Operand::sti},       {0xD9, 0xDA, "FSTP1", X87Operand::sti},
+        {0xDC, 0xD3, "FCOM2", X87Operand::sti},        {0xDC, 0xDC, "FCOMP3", X87Operand::sti},
+        {0xDD, 0xCD, "FXCH4", X87Operand::sti},        {0xDE, 0xD6, "FCOMP5", X87Operand::sti},
+        {0xDF, 0xCF, "FXCH7", X87Operand::sti},        {0xDF, 0xD0, "FSTP8", X87Operand::sti},
+        {0xDF, 0xDF, "FSTP9", X87Operand::sti},
     };
     for (const Row& row : rows) {
         const X87Description d = describe_x87(row.opcode, row.modrm);
@@ -43,11 +49,10 @@ TEST(X87OpcodeMap, DescribesForms)
 }
 
 // What ndisasm prints for an encoding the map leaves invalid: a byte, or a form of a
-// later processor or an undocumented alias.
+// later processor.
 bool later_or_undocumented(const std::string& text)
 {
-    for (const char* name : {"db ", "fcmov", "fcomi", "fucomi", "fisttp", "ffreep", "fstp1", "fstp8", "fstp9",
-                             "fcom2", "fcomp3", "fcomp5", "fxch4", "fxch7"})
+    for (const char* name : {"db ", "fcmov", "fcomi", "fucomi", "fisttp"})
         if (text.rfind(name, 0) == 0)
             return true;
     return false;
@@ -133,6 +138,10 @@ TEST(X87OpcodeMap, AgreesWithNdisasmOnEveryEncoding)
         const X87Description d = describe_x87(opcode, modrm);
         if (d.mnemonic == nullptr) {
             EXPECT_TRUE(later_or_undocumented(text)) << std::hex << int{opcode} << ' ' << int{modrm} << ": " << text;
+            continue;
+        }
+        if (x87_alias_ndisasm_lacks(d.mnemonic)) {
+            EXPECT_EQ(text.rfind("db ", 0), 0u) << d.mnemonic << ": " << text;
             continue;
         }
         const std::string mnemonic = lower(d.mnemonic);

@@ -14,6 +14,15 @@
 
 #include "tests/support/find_program.h"
 
+// The x87's register aliases that ndisasm lists as bytes (of them it knows FFREEP alone).
+inline bool x87_alias_ndisasm_lacks(const char* mnemonic)
+{
+    for (const char* name : {"FSTP1", "FCOM2", "FCOMP3", "FXCH4", "FCOMP5", "FXCH7", "FSTP8", "FSTP9"})
+        if (std::strcmp(mnemonic, name) == 0)
+            return true;
+    return false;
+}
+
 struct NdisasmLine {
     unsigned length = 0;
     std::string text;  // as ndisasm prints it, lower case
