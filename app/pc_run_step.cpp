@@ -65,6 +65,7 @@ constexpr std::int64_t LONGEST_BLOCK = MAX_BLOCK_INSTRUCTIONS;
 struct RunLimit {
     std::int64_t allowed;
     bool exact = false;
+    bool one_instruction = false;
 
     // Something is due after `due` more instructions.
     void end_at(std::int64_t due)
@@ -81,7 +82,7 @@ struct RunLimit {
 std::int64_t run_up_to(const RunLimit& limit)
 {
     const std::int64_t n = limit.allowed;
-    if (limit.exact && n < LONGEST_BLOCK)
+    if (limit.one_instruction || (limit.exact && n < LONGEST_BLOCK))
         return step_one(n);
     const std::int64_t budget = limit.exact ? n - (LONGEST_BLOCK - 1) : n;
     run_start_count = guest_instructions;
@@ -143,7 +144,7 @@ void begin_guest_run()
     pace_origin_count = guest_instructions;
 }
 
-void run_guest_for(const Session& session, std::int64_t budget)
+void run_guest_for(const Session& session, std::int64_t budget, RunSpan span)
 {
     const std::uint64_t batch_instructions = session.batch_instructions;
     if (session.is_batch() && guest_instructions >= batch_instructions) {
@@ -151,7 +152,7 @@ void run_guest_for(const Session& session, std::int64_t budget)
         engine_budget = budget;
         return;
     }
-    RunLimit limit{budget};
+    RunLimit limit{budget, span != RunSpan::about, span == RunSpan::one_instruction};
     if (paced(session))
         limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
     if (session.is_batch())
@@ -160,8 +161,9 @@ void run_guest_for(const Session& session, std::int64_t budget)
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
     if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
-        // With a request waiting for IF, one block at a time, so that it comes in soon
-        // after STI, POPF or IRET sets IF.
+        // With a request waiting for IF, one block at a time: blocks end at every
+        // instruction that may set IF (STI, POPF, IRET, INT), so that it comes in right
+        // after it, as between two single steps.
         if (attend_to_interrupts())
             limit.allowed = 1;
         if (const std::optional<std::int64_t> event = instructions_to_next_event())

@@ -21,8 +21,14 @@ inline std::uint64_t guest_instructions = 0;
 // join guest time, and pacing starts again from now.
 void begin_guest_run();
 
+// How far a stretch may go past its budget: about it (whole blocks), exactly it, or one
+// instruction (a REP's iterations up to the budget), as "trace" runs.
+enum class RunSpan { about, exactly, one_instruction };
+
 // The run loop's call in place of run_engine(budget): one stretch of the guest of at most
 // budget instructions, which may end early (an interrupt taken, a timed event due, the
 // run stopped). As run_engine, it leaves in engine_budget what is left of budget. A batch
 // whose K instructions have run asks for the end of the session (stop_request) instead.
-void run_guest_for(const Session& session, std::int64_t budget);
+// Every span takes interrupts at the same instructions: a timed event ends a stretch
+// exactly where it falls due, and interrupts are taken only between stretches.
+void run_guest_for(const Session& session, std::int64_t budget, RunSpan span = RunSpan::about);

@@ -51,13 +51,7 @@ void trace_command()
         request_session_end(RunResult::session_end);
         return;
     }
-    mark_watched_bytes();
-    clear_engine_stop();
-    const std::uint8_t opcode = current_opcode();
-    execute_instruction(opcode);
-    ++instruction_count;
-    ++opcode_counts[opcode];
-    report_watch_hits();
+    request_run({RunKind::trace});
 }
 
 // The length is the listing's, so it follows the instruction set of the machine in use.
