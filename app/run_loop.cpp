@@ -61,10 +61,14 @@ void begin_run(const Session& session, const RunRequest& request)
     start_run_attention(clock_ms(), session.frame_skip);
 }
 
+// More iterations than a REP with a 32-bit count can have.
+constexpr std::int64_t LONGEST_REP = std::int64_t{1} << 33;
+
 // What a stretch of the run did toward its goal.
 struct Progress {
     std::uint32_t remaining;  // "count": instructions still to run
     bool traced = false;      // "trace": the instruction has run
+    bool first = true;        // no stretch has run yet
 };
 
 bool goal_reached(const RunRequest& request, const Progress& progress)
@@ -101,17 +105,26 @@ void leave_run(const RunRequest& request)
 
 // One stretch toward the goal: a "count" never runs past its last instruction, a "trace"
 // runs one instruction; guest time and interrupts are the same whichever runs.
+// A run that starts in a REP a watch stopped first finishes it (up to a timed event),
+// without stopping again for its writes.
 void run_stretch(Session& session, const RunRequest& request, std::int64_t budget, Progress& progress)
 {
-    if (request.kind != RunKind::count && request.kind != RunKind::trace) {
+    const bool finish_rep = progress.first && unfinished_watch_stop == linear_address(cpu.CS, cpu.IP);
+    progress.first = false;
+    unfinished_watch_stop = NO_LINEAR;
+    if (!finish_rep && request.kind != RunKind::count && request.kind != RunKind::trace) {
         run_guest_for(session, budget);
         return;
     }
     const std::uint64_t before = instructions_run();
-    if (request.kind == RunKind::count)
-        run_guest_for(session, std::min<std::int64_t>(budget, progress.remaining), RunSpan::exactly);
+    // One instruction runs its REP whole, up to the next timed event (or the count's end).
+    const std::int64_t whole = request.kind == RunKind::count ? progress.remaining : LONGEST_REP;
+    watch_stops_muted = finish_rep;
+    if (finish_rep || request.kind == RunKind::trace)
+        run_guest_for(session, whole, RunSpan::one_instruction);
     else
-        run_guest_for(session, budget, RunSpan::one_instruction);
+        run_guest_for(session, std::min<std::int64_t>(budget, progress.remaining), RunSpan::exactly);
+    watch_stops_muted = false;
     const std::uint64_t ran = instructions_run() - before;
     progress.remaining -= static_cast<std::uint32_t>(std::min<std::uint64_t>(ran, progress.remaining));
     progress.traced = ran != 0;

@@ -21,7 +21,7 @@ std::optional<RunResult> pending_end;
 void report_watch_hits()
 {
     for (const WatchHit& hit : watch_hits())
-        print_watch_stop(hit.linear, hit.old_value, hit.new_value, hit.by.cs, hit.by.ip);
+        std::fputs(watch_hit_message(hit).c_str(), stdout);
     clear_engine_stop();
 }
 
