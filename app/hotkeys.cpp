@@ -1,5 +1,8 @@
 #include "app/hotkeys.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/host_events.h"
 #include "app/screenshot.h"
 #include "cpu/engine/cpu_state.h"
@@ -50,6 +53,31 @@ std::optional<RunResult> pause_guest()
     return service_host_events();
 }
 
+// Under -x a hotkey's file tells what it did: a line on the console (a line of its own in
+// a raw terminal too) and the window's title. Without -x they stay silent.
+void tell(const Session& session, const char* what, std::string_view extension)
+{
+    if (machine_kind != MachineKind::pc)
+        return;
+    const std::string text = std::string(what) + " : " + session.file_beside(extension);
+    std::printf("\r%s\r\n", text.c_str());
+    std::fflush(stdout);
+    host_backend().show_notice(text);
+}
+
+const char* snapshot_load_text(SnapshotLoad outcome)
+{
+    switch (outcome) {
+    case SnapshotLoad::loaded: return "Instantane charge";
+    case SnapshotLoad::missing: return "Instantane absent";
+    case SnapshotLoad::not_a_snapshot: return "Instantane refuse (taille inconnue)";
+    case SnapshotLoad::without_pc_block: return "Instantane refuse (machine sans -x)";
+    case SnapshotLoad::pc_block_without_x: return "Instantane refuse (machine -x)";
+    case SnapshotLoad::unreadable_pc_block: return "Instantane refuse (bloc -x illisible)";
+    }
+    return "";
+}
+
 }  // namespace
 
 void write_screenshot_file(const Session& session) { write_screenshot(session.file_beside(".bmp")); }
@@ -69,14 +97,16 @@ std::optional<RunResult> carry_out_hotkey(HotkeyCommand command, Session& sessio
         return pause_guest();
     case HotkeyCommand::screenshot:
         write_screenshot_file(session);
+        tell(session, "Capture enregistree", ".bmp");
         set_latch(screenshot_latch);
         break;
     case HotkeyCommand::load_snapshot:
-        load_snapshot(session.file_beside(".zmb"));
+        tell(session, snapshot_load_text(load_snapshot(session.file_beside(".zmb"))), ".zmb");
         set_latch(load_latch);
         break;
     case HotkeyCommand::save_snapshot:
         save_snapshot_file(session);
+        tell(session, "Instantane enregistre", ".zmb");
         set_latch(save_latch);
         break;
     case HotkeyCommand::break_to_console:

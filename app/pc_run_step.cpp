@@ -178,6 +178,9 @@ void run_guest_for(const Session& session, std::int64_t budget, RunSpan span)
         ran = timed = run_up_to(limit);
     }
     guest_instructions += static_cast<std::uint64_t>(timed);
+    // Between stretches too (a snapshot, the console) the devices read the time it is.
+    if (on_pc())
+        pc_board->clock().set_instructions(guest_instructions);
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;
     run_start_budget = 0;
