@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "app/display_modes.h"
 #include "app/pc_run_step.h"
 #include "app/host_events.h"
 #include "app/keyboard_capture.h"
+#include "app/keyboard_handler.h"
 #include "app/run_attention.h"
 #include "app/text_screen.h"
 #include "cpu/engine/debug_points.h"
@@ -34,11 +36,28 @@ std::uint64_t instructions_run()
     return instruction_count;
 }
 
+// Under -x the keys typed during "p", "r" and "c" are the guest's, as in a free run (the
+// terminal is raw while they run; no hotkey acts).
+bool keys_for_guest(const RunRequest& request)
+{
+    return machine_kind == MachineKind::pc && request.kind != RunKind::free && request.kind != RunKind::trace;
+}
+
+// Without -x the console is in text mode: a free run shows the guest's picture again in
+// the mode the guest was in when the last run stopped (the picture is kept).
+AdapterMode mode_at_stop = AdapterMode::text;
+
 void begin_run(const Session& session, const RunRequest& request)
 {
+    if (request.kind == RunKind::free && machine_kind != MachineKind::pc && mode_at_stop == AdapterMode::graphics &&
+        adapter_mode() != AdapterMode::graphics)
+        resume_graphics_mode();
+    if (keys_for_guest(request))
+        host_backend().capture_keys(true);
     free_run = request.kind == RunKind::free ? 1 : 0;
     if (free_run) {
         install_keyboard_handler_once();
+        start_with_keys_up();
         messages_on = 0;
     }
     // Memory may have changed at the console, and a run to an offset splits blocks there.
@@ -184,6 +203,8 @@ RunResult run_guest(Session& session, const RunRequest& request)
     // A free run stopped by an unknown instruction still has the handler in.
     if (keyboard_handler_installed)
         remove_keyboard_handler();
+    if (keys_for_guest(request))
+        host_backend().capture_keys(false);
     sync_engine_counts();
     return stop;
 }
@@ -193,8 +214,10 @@ void stop_run_to_console()
     if (keyboard_handler_installed)
         remove_keyboard_handler();
     // The PC's adapter is the guest's: the console leaves its mode as the guest set it.
-    if (machine_kind != MachineKind::pc)
+    if (machine_kind != MachineKind::pc) {
+        mode_at_stop = adapter_mode();
         switch_to_text_mode();
+    }
     messages_on = 1;
     run_active = 0;
 }
