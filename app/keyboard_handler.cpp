@@ -4,6 +4,17 @@
 #include "devices/ports.h"
 #include "devices/set_one_keys.h"
 
+namespace {
+
+void drop_up_latches()
+{
+    for (const Hotkey& hotkey : HOTKEYS)
+        if (key_down[hotkey.key] == 0)
+            *hotkey.latch = 0;
+}
+
+}  // namespace
+
 // The BIOS keyboard buffer, the acknowledge on port 0x61 and the end of interrupt belong
 // to PC hardware that the virtual PC does not have; the key table is all that is kept.
 void keyboard_handler()
@@ -20,10 +31,24 @@ void keyboard_handler()
         key_down[key] = 0;
         // Every latch whose key is up drops, not only the released key's: a hotkey held
         // while others come and go keeps its latch.
-        for (const Hotkey& hotkey : HOTKEYS)
-            if (key_down[hotkey.key] == 0)
-                *hotkey.latch = 0;
+        drop_up_latches();
     }
+    enable_interrupts();
+}
+
+void start_with_keys_up()
+{
+    disable_interrupts();
+    for (volatile std::uint8_t& down : key_down)
+        down = 0;
+    drop_up_latches();
+    enable_interrupts();
+}
+
+void drop_latches_of_keys_up()
+{
+    disable_interrupts();
+    drop_up_latches();
     enable_interrupts();
 }
 

@@ -40,5 +40,12 @@ inline constexpr Hotkey HOTKEYS[] = {
 inline InterruptHandler saved_keyboard_vector = nullptr;
 
 void keyboard_handler();
+// As a key release does: the latch of every hotkey that is up drops. A pause ends with
+// it, so that each press of P acts.
+void drop_latches_of_keys_up();
+// A free run starts with every key up and every latch dropped: the releases made while
+// the console had the keyboard never reached the table, and each press of F12 (or any
+// hotkey) in the new run acts.
+void start_with_keys_up();
 void install_keyboard_handler();
 void restore_keyboard_handler();

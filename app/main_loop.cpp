@@ -4,8 +4,10 @@
 #include "app/run_loop.h"
 #include "cpu/engine/execute.h"
 #include "debugger/console.h"
+#include "debugger/console_input.h"
 #include "debugger/run_commands.h"
 #include "host/backend.h"
+#include "host/clock.h"
 
 RunResult main_loop(Session& session)
 {
@@ -20,6 +22,8 @@ RunResult main_loop(Session& session)
         const RunResult result = run_guest(session, *outcome.run);
         if (ends_session(result))
             return result;
+        if (result == RunResult::interrupted)
+            forgive_ctrl_c_until(clock_ms() + 1000);
         report_run_stop(result);
     }
 }

@@ -69,6 +69,7 @@ constexpr std::int64_t LONGEST_BLOCK = MAX_BLOCK_INSTRUCTIONS;
 struct RunLimit {
     std::int64_t allowed;
     bool exact = false;
+    bool one_instruction = false;
 
     // Something is due after `due` more instructions.
     void end_at(std::int64_t due)
@@ -85,7 +86,7 @@ struct RunLimit {
 std::int64_t run_up_to(const RunLimit& limit)
 {
     const std::int64_t n = limit.allowed;
-    if (limit.exact && n < LONGEST_BLOCK)
+    if (limit.one_instruction || (limit.exact && n < LONGEST_BLOCK))
         return step_one(n);
     const std::int64_t budget = limit.exact ? n - (LONGEST_BLOCK - 1) : n;
     run_start_count = guest_instructions;
@@ -165,12 +166,12 @@ const char* batch_stuck_reason() { return stuck_reason; }
 
 std::uint64_t batch_instructions_executed() { return executed_instructions; }
 
-std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget)
+std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget, RunSpan span)
 {
     const std::uint64_t batch_instructions = session.batch_instructions;
     if (session.is_batch() && executed_instructions >= batch_instructions)
         return RunResult::batch_done;
-    RunLimit limit{budget};
+    RunLimit limit{budget, span != RunSpan::about, span == RunSpan::one_instruction};
     if (paced(session))
         limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
     if (session.is_batch())
@@ -180,8 +181,9 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
     bool executed = true;
     if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
-        // With a request waiting for IF, one block at a time, so that it comes in soon
-        // after STI, POPF or IRET sets IF.
+        // With a request waiting for IF, one block at a time: blocks end at every
+        // instruction that may set IF (STI, POPF, IRET, INT), so that it comes in right
+        // after it, as between two single steps.
         if (attend_to_interrupts())
             limit.allowed = 1;
         const std::optional<std::int64_t> event = instructions_to_next_event();
@@ -209,6 +211,9 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
     if (executed)
         executed_instructions += static_cast<std::uint64_t>(ran);
     guest_instructions += static_cast<std::uint64_t>(timed);
+    // Between stretches too (a snapshot, the console) the devices read the time it is.
+    if (on_pc())
+        pc_board->clock().set_instructions(guest_instructions);
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;
     run_start_budget = 0;

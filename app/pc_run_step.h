@@ -24,15 +24,21 @@ inline std::uint64_t guest_instructions = 0;
 // join guest time, and pacing starts again from now.
 void begin_guest_run();
 
+// How far a stretch may go past its budget: about it (whole blocks), exactly it, or one
+// instruction (a REP's iterations up to the budget), as "trace" runs.
+enum class RunSpan { about, exactly, one_instruction };
+
 // The run loop's call in place of run_engine(budget): one stretch of the guest of at most
 // budget instructions, which may end early (an interrupt taken, a timed event due, the
 // run stopped). As run_engine, it leaves in engine_budget what is left of budget.
+// Every span takes interrupts at the same instructions: a timed event ends a stretch
+// exactly where it falls due, and interrupts are taken only between stretches.
 //
 // A batch counts executed instructions only: a halted CPU's sleep moves guest time on
 // but not K. It ends (batch_done) once K have run, and (batch_stuck) where a PC would
 // wait for ever: halted with interrupts disabled, halted with no interrupt to come, or in
 // the BIOS's wait for a key, since a batch has no keyboard.
-std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget);
+std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget, RunSpan span = RunSpan::about);
 
 // Why a batch got stuck, for its summary line.
 const char* batch_stuck_reason();

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include "app/display_modes.h"
 #include "app/pc_run_step.h"
 #include "app/host_events.h"
 #include "app/keyboard_capture.h"
+#include "app/keyboard_handler.h"
 #include "app/run_attention.h"
 #include "app/text_screen.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/run_stats.h"
@@ -33,15 +36,28 @@ std::uint64_t instructions_run()
     return instruction_count;
 }
 
-// The instruction at CS:IP is on a breakpoint (single instructions are not split out of
-// blocks, so this is asked before each one).
-bool at_breakpoint() { return !breakpoints().empty() && is_breakpoint(linear_address(cpu.CS, cpu.IP)); }
+// Under -x the keys typed during "p", "r" and "c" are the guest's, as in a free run (the
+// terminal is raw while they run; no hotkey acts).
+bool keys_for_guest(const RunRequest& request)
+{
+    return machine_kind == MachineKind::pc && request.kind != RunKind::free && request.kind != RunKind::trace;
+}
+
+// Without -x the console is in text mode: a free run shows the guest's picture again in
+// the mode the guest was in when the last run stopped (the picture is kept).
+AdapterMode mode_at_stop = AdapterMode::text;
 
 void begin_run(const Session& session, const RunRequest& request)
 {
+    if (request.kind == RunKind::free && machine_kind != MachineKind::pc && mode_at_stop == AdapterMode::graphics &&
+        adapter_mode() != AdapterMode::graphics)
+        resume_graphics_mode();
+    if (keys_for_guest(request))
+        host_backend().capture_keys(true);
     free_run = request.kind == RunKind::free ? 1 : 0;
     if (free_run) {
         install_keyboard_handler_once();
+        start_with_keys_up();
         messages_on = 0;
     }
     // Memory may have changed at the console, and a run to an offset splits blocks there.
@@ -58,15 +74,28 @@ void begin_run(const Session& session, const RunRequest& request)
     const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
     passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
     run_active = 1;
-    show_host_state(HostState::running);
+    // A trace leaves the console in view.
+    if (request.kind != RunKind::trace)
+        show_host_state(HostState::running);
     start_run_attention(clock_ms(), session.frame_skip);
 }
 
-bool goal_reached(const RunRequest& request, std::uint32_t remaining)
+// More iterations than a REP with a 32-bit count can have.
+constexpr std::int64_t LONGEST_REP = std::int64_t{1} << 33;
+
+// What a stretch of the run did toward its goal.
+struct Progress {
+    std::uint32_t remaining;  // "count": instructions still to run
+    bool traced = false;      // "trace": the instruction has run
+    bool first = true;        // no stretch has run yet
+};
+
+bool goal_reached(const RunRequest& request, const Progress& progress)
 {
     switch (request.kind) {
     case RunKind::to_target: return cpu.IP == request.target;
-    case RunKind::count: return remaining == 0;
+    case RunKind::count: return progress.remaining == 0;
+    case RunKind::trace: return progress.traced;
     case RunKind::proceed: return proceed_goal_reached(request.goal, cpu.CS, cpu.IP, cpu.SP);
     case RunKind::free: return false;
     }
@@ -76,10 +105,48 @@ bool goal_reached(const RunRequest& request, std::uint32_t remaining)
 RunResult stop_at_goal(RunKind kind)
 {
     switch (kind) {
-    case RunKind::count: return RunResult::count_done;
+    case RunKind::count:
+    case RunKind::trace: return RunResult::count_done;
     case RunKind::proceed: return RunResult::proceed_done;
     default: return RunResult::target_reached;
     }
+}
+
+// A trace is a step at the console, not a run that comes back to it: the screen and the
+// messages stay as they are.
+void leave_run(const RunRequest& request)
+{
+    if (request.kind == RunKind::trace)
+        run_active = 0;
+    else
+        stop_run_to_console();
+}
+
+// One stretch toward the goal: a "count" never runs past its last instruction, a "trace"
+// runs one instruction; guest time and interrupts are the same whichever runs.
+// A run that starts in a REP a watch stopped first finishes it (up to a timed event),
+// without stopping again for its writes.
+std::optional<RunResult> run_stretch(Session& session, const RunRequest& request, std::int64_t budget,
+                                     Progress& progress)
+{
+    const bool finish_rep = progress.first && unfinished_watch_stop == linear_address(cpu.CS, cpu.IP);
+    progress.first = false;
+    unfinished_watch_stop = NO_LINEAR;
+    if (!finish_rep && request.kind != RunKind::count && request.kind != RunKind::trace)
+        return run_guest_for(session, budget);
+    const std::uint64_t before = instructions_run();
+    // One instruction runs its REP whole, up to the next timed event (or the count's end).
+    const std::int64_t whole = request.kind == RunKind::count ? progress.remaining : LONGEST_REP;
+    watch_stops_muted = finish_rep;
+    const std::optional<RunResult> end =
+        finish_rep || request.kind == RunKind::trace
+            ? run_guest_for(session, whole, RunSpan::one_instruction)
+            : run_guest_for(session, std::min<std::int64_t>(budget, progress.remaining), RunSpan::exactly);
+    watch_stops_muted = false;
+    const std::uint64_t ran = instructions_run() - before;
+    progress.remaining -= static_cast<std::uint32_t>(std::min<std::uint64_t>(ran, progress.remaining));
+    progress.traced = ran != 0;
+    return end;
 }
 
 // The engine runs whole decoded blocks until its budget of instructions is spent (then
@@ -88,45 +155,32 @@ RunResult stop_at_goal(RunKind kind)
 // cleared run_active by then.
 RunResult run_steps(Session& session, const RunRequest& request)
 {
-    std::uint32_t remaining = request.count;
-    bool first = true;
+    Progress progress{request.count};
     std::int64_t budget = instructions_until_attention;
     for (;;) {
-        if (request.kind != RunKind::count) {
-            if (const std::optional<RunResult> end = run_guest_for(session, budget))
-                return *end;
-        } else if (remaining > MAX_BLOCK_INSTRUCTIONS) {
-            // A "count" runs whole blocks while they cannot overshoot, then single
-            // instructions, so that it ends exactly.
-            const std::uint64_t before = instructions_run();
-            const std::optional<RunResult> end =
-                run_guest_for(session, std::min<std::int64_t>(budget, remaining - (MAX_BLOCK_INSTRUCTIONS - 1)));
-            if (end)
-                return *end;
-            remaining -= static_cast<std::uint32_t>(instructions_run() - before);
-        } else if (!first && at_breakpoint()) {
-            engine_stop = EngineStop::breakpoint;
-        } else {
-            execute_one_instruction();
-            --remaining;
-            engine_budget = 0;  // attended to after each single instruction
-        }
-        first = false;
+        if (const std::optional<RunResult> end = run_stretch(session, request, budget, progress))
+            return *end;
         passing_breakpoint = NO_LINEAR;
         std::optional<RunResult> host_stop;
         if (engine_budget <= 0)
             host_stop = attend_to_host(session);
+        // A traced RET that ends the guest comes back to the console like any trace:
+        // the next command ends the session.
+        if (stop_request && request.kind == RunKind::trace && !host_stop) {
+            leave_run(request);
+            return RunResult::count_done;
+        }
         if (stop_request || host_stop == RunResult::session_end)
             return RunResult::session_end;
         if (host_stop) {
-            stop_run_to_console();
+            leave_run(request);
             return *host_stop;
         }
-        const bool at_goal = goal_reached(request, remaining);
+        const bool at_goal = goal_reached(request, progress);
         if (at_goal)
-            stop_run_to_console();
+            leave_run(request);
         if (engine_stop == EngineStop::breakpoint || engine_stop == EngineStop::watch) {
-            stop_run_to_console();
+            leave_run(request);
             return engine_stop == EngineStop::breakpoint ? RunResult::breakpoint : RunResult::watch;
         }
         if (!run_active)
@@ -150,6 +204,8 @@ RunResult run_guest(Session& session, const RunRequest& request)
     // A free run stopped by an unknown instruction still has the handler in.
     if (keyboard_handler_installed)
         remove_keyboard_handler();
+    if (keys_for_guest(request))
+        host_backend().capture_keys(false);
     sync_engine_counts();
     return stop;
 }
@@ -158,7 +214,11 @@ void stop_run_to_console()
 {
     if (keyboard_handler_installed)
         remove_keyboard_handler();
-    switch_to_text_mode();
+    // The PC's adapter is the guest's: the console leaves its mode as the guest set it.
+    if (machine_kind != MachineKind::pc) {
+        mode_at_stop = adapter_mode();
+        switch_to_text_mode();
+    }
     messages_on = 1;
     run_active = 0;
 }

@@ -90,6 +90,7 @@ bool load_guest(Session& session)
     const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
     std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
     std::fclose(file);
+    session.program_bytes.assign(guest_memory + load_address, guest_memory + load_address + program_size);
     if (pc_machine()) {
         prepare_pc_machine(program_name);  // DOS's files live in the guest's folder
         give_keys_to_guest();

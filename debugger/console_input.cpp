@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/backend.h"
+#include "host/clock.h"
 
 namespace {
 
@@ -18,7 +19,19 @@ std::string buffered;
 std::size_t next_char = 0;
 bool input_ended = false;
 
-bool end_asked() { return interrupt_requested != 0 || quit_requested != 0; }
+std::uint32_t ctrl_c_forgiven_until = 0;
+bool ctrl_c_forgiven = false;
+
+bool end_asked()
+{
+    if (interrupt_requested != 0 && ctrl_c_forgiven) {
+        if (static_cast<std::int32_t>(clock_ms() - ctrl_c_forgiven_until) < 0)
+            interrupt_requested = 0;
+        else
+            ctrl_c_forgiven = false;
+    }
+    return interrupt_requested != 0 || quit_requested != 0;
+}
 
 // Waits for more bytes without spinning: a poll on the descriptor with a timeout, and the
 // backend's events between two polls. False when no more input will come.
@@ -84,6 +97,12 @@ int skip_white_space()
 }
 
 }  // namespace
+
+void forgive_ctrl_c_until(std::uint32_t ms)
+{
+    ctrl_c_forgiven_until = ms;
+    ctrl_c_forgiven = true;
+}
 
 bool read_console_line(std::string& line)
 {

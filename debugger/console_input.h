@@ -12,6 +12,10 @@ enum class NumberRead { number, not_a_number, end_of_input };
 // input, or when Ctrl+C or the window's close button ask the program to end.
 bool read_console_line(std::string& line);
 
+// A run that Ctrl+C stopped: a Ctrl+C in the second after this moment (a key held, or
+// pressed twice) is the same one and does not end the program at the prompt.
+void forgive_ctrl_c_until(std::uint32_t ms);
+
 // Skips white space, line ends included, waiting for more input as needed, then reads at
 // most max_digits hexadecimal digits. Anything else stays unread: a character that is not
 // a digit gives not_a_number and value keeps what it held.

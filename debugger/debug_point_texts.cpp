@@ -50,11 +50,34 @@ std::string watch_list_text(std::uint16_t data_segment)
     return text;
 }
 
+namespace {
+
+std::string watch_text(std::uint32_t linear, std::uint8_t old_value, std::uint8_t new_value, const std::string& by)
+{
+    return "Ecriture surveillee en " + linear_text(linear) + " : " + hex_digits(old_value, 2) + " -> " +
+           hex_digits(new_value, 2) + " par " + by + "\n";
+}
+
+}  // namespace
+
 std::string watch_stop_message(std::uint32_t linear, std::uint8_t old_value, std::uint8_t new_value,
                                std::uint16_t cs, std::uint16_t ip)
 {
-    return "Ecriture surveillee en " + linear_text(linear) + " : " + hex_digits(old_value, 2) +
-           " -> " + hex_digits(new_value, 2) + " par " + segmented(cs, ip) + "\n";
+    return watch_text(linear, old_value, new_value, segmented(cs, ip));
+}
+
+// DOS's services are INT 20h to 2Fh; every other stub is the BIOS's.
+std::string watch_writer_text(const WatchHit& hit)
+{
+    if (hit.service == NO_SERVICE)
+        return segmented(hit.by.cs, hit.by.ip);
+    const bool dos = hit.service >= 0x20 && hit.service <= 0x2F;
+    return std::string(dos ? "DOS" : "BIOS") + " INT " + hex_digits(hit.service, 2);
+}
+
+std::string watch_hit_message(const WatchHit& hit)
+{
+    return watch_text(hit.linear, hit.old_value, hit.new_value, watch_writer_text(hit));
 }
 
 void print_watch_stop(std::uint32_t linear, std::uint8_t old_value, std::uint8_t new_value,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cpu/engine/debug_points.h"
+#include "cpu/engine/engine_stops.h"
 
 // "15965 (1586:0105)", or "A0000" alone when segment does not reach linear.
 std::string linear_with_offset(std::uint32_t linear, std::uint16_t segment);
@@ -25,6 +26,11 @@ std::string watch_list_text(std::uint16_t data_segment);
 // before and after the write, and the address of the writing instruction.
 std::string watch_stop_message(std::uint32_t linear, std::uint8_t old_value, std::uint8_t new_value,
                                std::uint16_t cs, std::uint16_t ip);
+
+// The writer of a watch hit: the instruction's CS:IP, or the service that wrote on the
+// guest's behalf ("BIOS INT 08", "DOS INT 21").
+std::string watch_writer_text(const WatchHit& hit);
+std::string watch_hit_message(const WatchHit& hit);
 
 // The console prints this for each byte a watch stop reports, once per byte.
 void print_watch_stop(std::uint32_t linear, std::uint8_t old_value, std::uint8_t new_value,

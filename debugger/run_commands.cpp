@@ -21,7 +21,7 @@ std::optional<RunResult> pending_end;
 void report_watch_hits()
 {
     for (const WatchHit& hit : watch_hits())
-        print_watch_stop(hit.linear, hit.old_value, hit.new_value, hit.by.cs, hit.by.ip);
+        std::fputs(watch_hit_message(hit).c_str(), stdout);
     clear_engine_stop();
 }
 
@@ -51,13 +51,7 @@ void trace_command()
         request_session_end(RunResult::session_end);
         return;
     }
-    mark_watched_bytes();
-    clear_engine_stop();
-    const std::uint8_t opcode = current_opcode();
-    execute_instruction(opcode);
-    ++instruction_count;
-    ++opcode_counts[opcode];
-    report_watch_hits();
+    request_run({RunKind::trace});
 }
 
 // The length is the listing's, so it follows the instruction set of the machine in use.

@@ -14,7 +14,8 @@ void request_session_end(RunResult end);
 std::optional<RunRequest> take_run_request();
 ConsoleOutcome take_console_outcome();
 
-// One instruction at CS:IP, or the end of the session when the guest has asked for it; a
+// Asks the run loop for one instruction at CS:IP (after the interrupt that is due, as a
+// CPU takes it), or the end of the session when the guest has asked for it; a
 // watched byte it changed is reported like a watch stop.
 void trace_command();
 // Steps over a CALL, INT, LOOP or REP string instruction, traces any other.

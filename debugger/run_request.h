@@ -11,6 +11,7 @@ enum class RunKind {
     to_target,  // "run": until IP equals the target
     count,      // "count": exactly `count` instructions
     proceed,    // "proceed": until the instruction after the current one is reached
+    trace,      // "trace": one instruction, after the interrupt that is due, if one is
 };
 
 struct RunRequest {

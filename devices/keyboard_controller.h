@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "devices/device_state.h"
+
 class KeyboardController {
 public:
     // A set-1 byte from the host's keyboard (make, break, or the 0xE0 prefix).
@@ -27,6 +29,11 @@ public:
 
     bool output_full() const { return output_full_; }
     std::size_t waiting() const { return waiting_.size(); }
+
+    // The snapshot's bytes of the device (device_state.cpp); load gives false, changing
+    // nothing, when they are not a state this program wrote.
+    void save(StateWriter& out) const;
+    bool load(StateReader& in, std::int64_t shift);
 
 private:
     std::deque<std::uint8_t> waiting_;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/device_state.h"
 #include "devices/guest_clock.h"
 #include "devices/keyboard_controller.h"
 #include "devices/pic.h"
@@ -45,6 +46,11 @@ public:
     Pit& pit() { return pit_; }
     Pic& pic() { return pic_; }
     KeyboardController& keyboard() { return keyboard_; }
+
+    // The snapshot's bytes of the device (device_state.cpp); load gives false, changing
+    // nothing, when they are not a state this program wrote.
+    void save(StateWriter& out) const;
+    bool load(StateReader& in, std::int64_t shift);
 
 private:
     std::uint8_t vga_status();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/device_state.h"
+
 class Pic {
 public:
     // As the BIOS leaves it: vectors 0x08-0x0F, IRQ0, 1, 2 and 6 unmasked (IMR 0xB8).
@@ -32,6 +34,11 @@ public:
     std::uint8_t irr() const { return irr_; }
     std::uint8_t isr() const { return isr_; }
     std::uint8_t imr() const { return imr_; }
+
+    // The snapshot's bytes of the device (device_state.cpp); load gives false, changing
+    // nothing, when they are not a state this program wrote.
+    void save(StateWriter& out) const;
+    bool load(StateReader& in, std::int64_t shift);
 
 private:
     std::optional<int> pending_irq() const;

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/device_state.h"
+
 class Pit {
 public:
     // As the BIOS leaves it from tick 0: channel 0 in mode 3 with count 65536 (IRQ0 at
@@ -40,6 +42,11 @@ public:
     // the caller raises IRQ0 once (the PIC's request latch holds one edge; more are lost,
     // as on a PC whose interrupts were off too long).
     bool take_irq0(std::uint64_t now);
+
+    // The snapshot's bytes of the device (device_state.cpp); load gives false, changing
+    // nothing, when they are not a state this program wrote.
+    void save(StateWriter& out) const;
+    bool load(StateReader& in, std::int64_t shift);
 
 private:
     // One stretch of counting from a loaded count: start tick and count (1-65536).

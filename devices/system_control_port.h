@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "devices/device_state.h"
 #include "devices/pit.h"
 
 class SystemControlPort {
@@ -15,6 +16,11 @@ public:
     std::uint8_t read(const Pit& pit, std::uint64_t now) const;
     bool speaker_gate() const { return speaker_bits_ & 0x01; }
     bool speaker_data() const { return speaker_bits_ & 0x02; }
+
+    // The snapshot's bytes of the device (device_state.cpp); load gives false, changing
+    // nothing, when they are not a state this program wrote.
+    void save(StateWriter& out) const;
+    bool load(StateReader& in, std::int64_t shift);
 
 private:
     std::uint8_t speaker_bits_ = 0;

@@ -104,6 +104,8 @@ bool adapter_set_mode(std::uint8_t requested)
     return false;
 }
 
+void adapter_resume_graphics() { mode = AdapterMode::graphics; }
+
 void dac_port_write(std::uint16_t port, std::uint8_t value)
 {
     switch (port) {

@@ -24,6 +24,9 @@ AdapterMode adapter_mode();
 // default palette, 3 selects text mode; other modes are not supported and change nothing.
 // Returns whether the mode was set.
 bool adapter_set_mode(std::uint8_t mode);
+// Mode 13h again with the picture and the palette as they were: the console's text mode
+// between two runs of the machine without -x is not the guest's.
+void adapter_resume_graphics();
 
 // DAC ports 0x3C7 (read index), 0x3C8 (write index), 0x3C9 (data), as the real DAC:
 // each data access moves to the next component, after blue to the next entry.

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string>
 
 #include "devices/vga_adapter.h"
 
@@ -38,6 +39,10 @@ public:
 
     // The window title shows the guest's name and this state.
     virtual void set_state(HostState /*state*/) {}
+
+    // What a hotkey did (F2, F5, F6), in a few words: the window shows it in its title
+    // until the state next changes. The console line is the caller's.
+    virtual void show_notice(const std::string& /*text*/) {}
 
     // A free run takes the keys (the terminal goes raw); false gives them back.
     virtual void capture_keys(bool /*capture*/) {}

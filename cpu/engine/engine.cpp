@@ -1,6 +1,7 @@
 // The run engine: decoded blocks cached by linear address, linked to each other as the
 // guest's jumps find them, retired when the guest stores into their bytes.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cpu/engine/pc_state.h"
 #include "cpu/engine/flag_liveness.h"
 #include "cpu/engine/instruction_decoder.h"
+#include "cpu/engine/outside_writes.h"
 #include "cpu/engine/run_stats.h"
 
 namespace {
@@ -46,11 +48,37 @@ bool covers(const Block& b, std::uint32_t linear)
     return offset <= 0xFFFF && static_cast<std::uint16_t>(offset - b.ip) < b.byte_count;
 }
 
+// The 256-byte pieces of memory that hold decoded code, so that a writer outside the
+// guest is checked against them alone; a piece stays listed until the code is forgotten.
+constexpr unsigned PIECE_BITS = 8;
+constexpr std::uint32_t PIECE_SIZE = 1u << PIECE_BITS;
+std::vector<std::uint32_t> code_pieces;
+std::vector<bool> is_code_piece(GUEST_MEMORY_SIZE / PIECE_SIZE);
+std::vector<std::uint8_t> kept_code_bytes;
+
+void list_code_piece(std::uint32_t linear)
+{
+    const std::uint32_t piece = linear >> PIECE_BITS;
+    if (is_code_piece[piece])
+        return;
+    is_code_piece[piece] = true;
+    code_pieces.push_back(piece);
+}
+
+void forget_code_pieces()
+{
+    for (std::uint32_t piece : code_pieces)
+        is_code_piece[piece] = false;
+    code_pieces.clear();
+}
+
 void mark_code(const Block& b, bool decoded)
 {
     for (std::uint32_t k = 0; k < b.byte_count; ++k) {
         std::uint8_t& attributes = memory_attributes[block_byte(b, k)];
         attributes = decoded ? (attributes | attribute::CODE) : (attributes & ~attribute::CODE);
+        if (decoded)
+            list_code_piece(block_byte(b, k));
     }
 }
 
@@ -374,6 +402,31 @@ void forget_decoded_code()
     retired_blocks.clear();
     for (auto& page : block_pages)
         page.reset();
+    forget_code_pieces();
+}
+
+void before_outside_writes()
+{
+    kept_code_bytes.resize(code_pieces.size() * PIECE_SIZE);
+    for (std::size_t k = 0; k < code_pieces.size(); ++k)
+        std::memcpy(&kept_code_bytes[k * PIECE_SIZE], &guest_memory[code_pieces[k] << PIECE_BITS], PIECE_SIZE);
+}
+
+void after_outside_writes(std::uint8_t writer)
+{
+    // Listed before the writer ran: retiring blocks lists no new piece.
+    const std::size_t kept = std::min(code_pieces.size(), kept_code_bytes.size() / PIECE_SIZE);
+    for (std::size_t k = 0; k < kept; ++k) {
+        const std::uint32_t base = code_pieces[k] << PIECE_BITS;
+        if (std::memcmp(&kept_code_bytes[k * PIECE_SIZE], &guest_memory[base], PIECE_SIZE) == 0)
+            continue;
+        for (std::uint32_t i = 0; i < PIECE_SIZE; ++i)
+            if (kept_code_bytes[k * PIECE_SIZE + i] != guest_memory[base + i] &&
+                (memory_attributes[base + i] & attribute::CODE) != 0)
+                code_was_written(base + i);
+    }
+    if (!watches().empty())
+        watched_bytes_changed_by_service(writer);
 }
 
 void set_engine_stop_ip(std::uint32_t ip)

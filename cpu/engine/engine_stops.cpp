@@ -109,23 +109,34 @@ void take_watched_values()
     for_each_watched_byte([](std::uint32_t a) { watched_values[a] = guest_memory[a]; });
 }
 
-void watched_byte_stored(std::uint32_t linear, std::uint8_t value)
+namespace {
+
+void note_watch_hit(std::uint32_t linear, std::uint8_t value, std::uint16_t service)
 {
     const std::uint8_t old_value = watched_values[linear];
-    if (old_value == value)
-        return;
     watched_values[linear] = value;
-    // A second store to the byte in the same instruction keeps the first old value; one
-    // that puts that value back leaves nothing to report.
+    if (watch_stops_muted)
+        return;
+    // A second store to the byte in the same instruction keeps the first old value.
     const auto same = std::find_if(hits.begin(), hits.end(), [&](const WatchHit& h) { return h.linear == linear; });
     if (same == hits.end())
-        hits.push_back({linear, old_value, value, {}});
-    else if (same->old_value != value)
-        same->new_value = value;
+        hits.push_back({linear, old_value, value, {}, service});
     else
-        hits.erase(same);
-    engine_stop = hits.empty() ? EngineStop::none : EngineStop::watch;
+        same->new_value = value;
+    engine_stop = EngineStop::watch;
     cut_running_block();
+}
+
+}  // namespace
+
+void watched_byte_stored(std::uint32_t linear, std::uint8_t value) { note_watch_hit(linear, value, NO_SERVICE); }
+
+void watched_bytes_changed_by_service(std::uint8_t service)
+{
+    for_each_watched_byte([service](std::uint32_t a) {
+        if (guest_memory[a] != watched_values[a])
+            note_watch_hit(a, guest_memory[a], service);
+    });
 }
 
 void engine_entered(Block* first)
@@ -154,6 +165,9 @@ void engine_left(const Block& left, std::uint32_t ran)
         const GuestIp by = executed[(executed_total - 1) % LAST_EXECUTED_LENGTH];
         for (WatchHit& hit : hits)
             hit.by = by;
+        // A REP stopped between two iterations is still at the instruction that wrote.
+        const bool unfinished = by.cs == cpu.CS && by.ip == cpu.IP;
+        unfinished_watch_stop = unfinished ? linear_address(cpu.CS, cpu.IP) : NO_LINEAR;
     }
     mend_cut_blocks();
     // Outside the engine no block runs, and the ones named may be freed.

@@ -19,14 +19,27 @@ struct GuestIp {
     std::uint16_t cs, ip;
 };
 
-// A watched byte whose value the instruction at `by` changed; one per byte and
-// instruction, with the value before the instruction and the one it left.
+// No service wrote: a guest instruction did.
+constexpr std::uint16_t NO_SERVICE = 0xFFFF;
+
+// A watched byte that the instruction at `by` wrote (the same value again included); one
+// per byte and instruction, with the value before the instruction and the one it left.
+// `service`: the BIOS or DOS service (its interrupt number) that wrote it on the guest's
+// behalf, run by the ROM stub at `by`.
 struct WatchHit {
     std::uint32_t linear;
     std::uint8_t old_value, new_value;
     GuestIp by;
+    std::uint16_t service = NO_SERVICE;
 };
 const std::vector<WatchHit>& watch_hits();
+
+// Set while a run finishes the REP that a watch stopped (it stops once per instruction):
+// its further writes are not stops.
+inline bool watch_stops_muted = false;
+// The linear address of the instruction a watch stopped in the middle of (a REP with
+// iterations left), or NO_LINEAR.
+inline std::uint32_t unfinished_watch_stop = 0xFFFFFFFF;
 
 // The stop has been acted on: no stop, no hit.
 void clear_engine_stop();
@@ -41,6 +54,10 @@ void take_watched_values();
 
 // From the store's rare path: a byte with the WATCH attribute was stored.
 void watched_byte_stored(std::uint32_t linear, std::uint8_t value);
+
+// After a BIOS or DOS service ran: the watched bytes it changed are hits of that service.
+// (Its writes are seen by what they change: one that leaves a byte as it was is not.)
+void watched_bytes_changed_by_service(std::uint8_t service);
 
 // The instructions run last, oldest first, at most LAST_EXECUTED_LENGTH; the traced ones
 // included.

@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "cpu/engine/pc_state.h"
+#include "cpu/x86/pc_interface.h"
 #include "cpu/x87/fpu_state.h"
+#include "devices/device_state.h"
 
 namespace {
 
 constexpr char MAGIC[4] = {'Z', 'M', 'B', 'X'};
-constexpr std::size_t HEADER_BYTES = 8;
+constexpr std::size_t HEADER_BYTES = 6;    // the magic and the version
+constexpr std::size_t SECTION_HEADER = 8;  // tag, length
 
 std::uint8_t CpuState::* const saved_flags[9] = {&CpuState::CF, &CpuState::PF, &CpuState::AF,
                                                  &CpuState::ZF, &CpuState::SF, &CpuState::TF,
@@ -35,16 +38,11 @@ struct Reader {
     }
 };
 
-constexpr std::size_t PAYLOAD_BYTES = 16 + 4 + 9 + 4 + (6 + 4 + 2 + 4) + 80;
+constexpr std::size_t CPU_BYTES = 16 + 4 + 9 + 4 + (6 + 4 + 2 + 4) + 80 + 1;
 
-}  // namespace
-
-std::vector<std::uint8_t> pc_snapshot_block()
+void save_cpu(std::vector<std::uint8_t>& block)
 {
-    std::vector<std::uint8_t> block(MAGIC, MAGIC + 4);
     Writer w{block};
-    w.bytes(PC_SNAPSHOT_VERSION, 2);
-    w.bytes(PAYLOAD_BYTES, 2);
     for (std::uint16_t high : register_high)
         w.bytes(high, 2);
     w.bytes(ext.FS, 2);
@@ -64,16 +62,13 @@ std::vector<std::uint8_t> pc_snapshot_block()
         w.bytes(e.significand, 8);
         w.bytes(e.sign_exponent, 2);
     }
-    return block;
+    w.bytes(cpu_halted ? 1 : 0, 1);
 }
 
-bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
+// Checked whole (its length) before it is read: it is taken in last.
+void load_cpu(const std::uint8_t* bytes)
 {
-    if (size != HEADER_BYTES + PAYLOAD_BYTES || std::memcmp(bytes, MAGIC, 4) != 0)
-        return false;
-    Reader r{bytes + 4};
-    if (r.bytes(2) != PC_SNAPSHOT_VERSION || r.bytes(2) != PAYLOAD_BYTES)
-        return false;
+    Reader r{bytes};
     for (std::uint16_t& high : register_high)
         high = static_cast<std::uint16_t>(r.bytes(2));
     ext.FS = static_cast<std::uint16_t>(r.bytes(2));
@@ -94,5 +89,89 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
         e.sign_exponent = static_cast<std::uint16_t>(r.bytes(2));
         reg = from_extended(e);
     }
+    cpu_halted = r.bytes(1) != 0;
+}
+
+std::uint64_t guest_now() { return pc_board != nullptr ? pc_board->clock().now() : 0; }
+
+// The sections of the block, in this order: a section is its tag, its length (dword)
+// and its bytes. A part of the machine that joins the snapshot adds a section here.
+constexpr char CPU_TAG[4] = {'C', 'P', 'U', ' '};
+constexpr char TIME_TAG[4] = {'T', 'I', 'M', 'E'};    // the guest tick the block was saved at
+constexpr char BOARD_TAG[4] = {'B', 'O', 'R', 'D'};   // PIT, PIC, keyboard controller, port B
+
+void begin_section(std::vector<std::uint8_t>& block, const char* tag, std::size_t& length_at)
+{
+    block.insert(block.end(), tag, tag + 4);
+    length_at = block.size();
+    Writer{block}.bytes(0, 4);
+}
+
+void end_section(std::vector<std::uint8_t>& block, std::size_t length_at)
+{
+    const std::size_t length = block.size() - length_at - 4;
+    for (unsigned k = 0; k < 4; ++k)
+        block[length_at + k] = static_cast<std::uint8_t>(length >> (8 * k));
+}
+
+struct Section {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// The section with this tag, if the block has it.
+Section find_section(const std::uint8_t* bytes, std::size_t size, const char* tag)
+{
+    std::size_t at = HEADER_BYTES;
+    while (at + SECTION_HEADER <= size) {
+        const std::size_t length = Reader{bytes + at + 4}.bytes(4);
+        if (length > size - at - SECTION_HEADER)
+            return {};
+        if (std::memcmp(bytes + at, tag, 4) == 0)
+            return {bytes + at + SECTION_HEADER, length};
+        at += SECTION_HEADER + length;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pc_snapshot_block()
+{
+    std::vector<std::uint8_t> block(MAGIC, MAGIC + 4);
+    Writer{block}.bytes(PC_SNAPSHOT_VERSION, 2);
+    std::size_t length_at = 0;
+    begin_section(block, CPU_TAG, length_at);
+    save_cpu(block);
+    end_section(block, length_at);
+    begin_section(block, TIME_TAG, length_at);
+    Writer{block}.bytes(guest_now(), 8);
+    end_section(block, length_at);
+    if (pc_board != nullptr) {
+        begin_section(block, BOARD_TAG, length_at);
+        StateWriter out(block);
+        pc_board->save(out);
+        end_section(block, length_at);
+    }
+    return block;
+}
+
+bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
+{
+    if (size < HEADER_BYTES || std::memcmp(bytes, MAGIC, 4) != 0 || Reader{bytes + 4}.bytes(2) != PC_SNAPSHOT_VERSION)
+        return false;
+    const Section cpu_part = find_section(bytes, size, CPU_TAG);
+    const Section time = find_section(bytes, size, TIME_TAG);
+    const Section board = find_section(bytes, size, BOARD_TAG);
+    if (cpu_part.size != CPU_BYTES || time.size != 8 || (pc_board != nullptr && board.bytes == nullptr))
+        return false;
+    // The devices go on from where they were when the block was saved.
+    const auto shift = static_cast<std::int64_t>(guest_now() - Reader{time.bytes}.bytes(8));
+    if (pc_board != nullptr) {
+        StateReader in(board.bytes, board.size);
+        if (!pc_board->load(in, shift) || !in.complete())
+            return false;
+    }
+    load_cpu(cpu_part.bytes);
     return true;
 }

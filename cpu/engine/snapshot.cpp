@@ -45,23 +45,27 @@ void save_snapshot(const std::string& path)
 
 // The whole file is read before anything changes, so a file of the wrong size (truncated,
 // or not a snapshot) or a failing read leaves the machine as it was.
-void load_snapshot(const std::string& path)
+SnapshotLoad load_snapshot(const std::string& path)
 {
     // Only a regular file: a FIFO or a device named NAME.zmb would block the program or
     // read for ever.
     std::FILE* file = open_regular_file(path).file;
     if (file == nullptr)
-        return;
+        return SnapshotLoad::missing;
     // With -x a file may carry the rest of the machine after the subset's part.
     constexpr std::size_t LARGEST_BLOCK = 4096;
     std::vector<std::uint8_t> bytes(SNAPSHOT_FILE_SIZE + LARGEST_BLOCK + 1);
     const std::size_t length = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    if (length != SNAPSHOT_FILE_SIZE) {
-        if (machine_kind != MachineKind::pc || length < SNAPSHOT_FILE_SIZE ||
-            !load_pc_snapshot_block(bytes.data() + SNAPSHOT_FILE_SIZE, length - SNAPSHOT_FILE_SIZE))
-            return;
-    }
+    if (length < SNAPSHOT_FILE_SIZE || length > SNAPSHOT_FILE_SIZE + LARGEST_BLOCK)
+        return SnapshotLoad::not_a_snapshot;
+    const bool has_block = length > SNAPSHOT_FILE_SIZE;
+    if (machine_kind != MachineKind::pc && has_block)
+        return SnapshotLoad::pc_block_without_x;
+    if (machine_kind == MachineKind::pc && !has_block)
+        return SnapshotLoad::without_pc_block;
+    if (has_block && !load_pc_snapshot_block(bytes.data() + SNAPSHOT_FILE_SIZE, length - SNAPSHOT_FILE_SIZE))
+        return SnapshotLoad::unreadable_pc_block;
 
     // Straight into guest memory, past the display mirror: the screen keeps its picture.
     std::memcpy(guest_memory, bytes.data(), GUEST_MEMORY_SIZE);
@@ -69,4 +73,5 @@ void load_snapshot(const std::string& path)
     const std::uint8_t* block = bytes.data() + GUEST_MEMORY_SIZE;
     for (std::size_t n = 0; n < std::size(snapshot_registers); ++n)
         cpu.*snapshot_registers[n] = static_cast<std::uint16_t>(block[2 * n] | (block[2 * n + 1] << 8));
+    return SnapshotLoad::loaded;
 }

@@ -146,7 +146,12 @@ BlockEnd build_pop(const X86Instruction& insn, Op& op)
 }
 
 BlockEnd build_pushf(const X86Instruction& insn, Op& op) { return built(op, pc_pushf_handler(insn)); }
-BlockEnd build_popf(const X86Instruction& insn, Op& op) { return built(op, pc_popf_handler(insn)); }
+// POPF may set IF: the block ends, so that a pending interrupt comes in right after it.
+BlockEnd build_popf(const X86Instruction& insn, Op& op)
+{
+    built(op, pc_popf_handler(insn));
+    return BlockEnd::yes;
+}
 
 BlockEnd build_nop(const X86Instruction&, Op& op)
 {

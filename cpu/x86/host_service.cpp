@@ -3,6 +3,7 @@
 // IRET will pop (the INT pushed it at SS:SP+4).
 #include <cstdio>
 
+#include "cpu/engine/outside_writes.h"
 #include "cpu/engine/unknown.h"
 #include "cpu/engine/run_flags.h"
 #include "devices/vga_adapter.h"
@@ -63,7 +64,9 @@ struct HostService {
         r.cf = (flags & 1) != 0;
         r.zf = (flags & 0x40) != 0;
         const std::uint16_t function = r.ax;
+        before_outside_writes();
         const ServiceOutcome outcome = host_service(*pc_services, service, r);
+        after_outside_writes(service);
         // From the first mode 0x13 on, the VGA window's stores reach the screen, as
         // without -x.
         if (service == 0x10 && function == 0x0013 && outcome == ServiceOutcome::done)

@@ -1,6 +1,8 @@
 #include "cpu/x86/start.h"
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/pc_state.h"
@@ -26,8 +28,18 @@ void prepare_pc_machine(const std::string& guest_path, bool sound_blaster)
     if (!guest_path.empty())
         start.program_path = dos_program_path(guest_path);
     const DosArena arena = prepare_dos_memory(guest_memory, PC_PSP_SEGMENT, start);
+    // A restart (Backspace) keeps the DOS calls refused so far for the end's report.
+    const std::array<std::uint64_t, 256> refused = services ? services->dos_calls_refused : std::array<std::uint64_t, 256>{};
     board = std::make_unique<PcBoard>(guest_clock());
+    // The devices start now, as the BIOS leaves them: at guest time 0 for a first start,
+    // later for a restart (guest time never goes back).
+    std::vector<std::uint8_t> fresh;
+    StateWriter out(fresh);
+    board->save(out);
+    StateReader in(fresh.data(), fresh.size());
+    board->load(in, static_cast<std::int64_t>(guest_clock().now()));
     services = std::make_unique<PcServices>(PcServices{*board, guest_memory, arena});
+    services->dos_calls_refused = refused;
     start_dos_program(*services, guest_path);
     // The BIOS's clock starts at the host's date and time of day, except under
     // instruction time, where a run must not depend on when it is made.

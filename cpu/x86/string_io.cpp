@@ -2,6 +2,7 @@
 // (REPE/REPNE also stop on ZF for CMPS and SCAS); each iteration counts as one execution
 // of the instruction, as its cost on a real CPU grows with the count, and the run may
 // leave between two iterations when its budget is spent.
+#include "cpu/engine/engine_stops.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/x86/families.h"
 #include "cpu/x86/interrupts.h"
@@ -145,6 +146,14 @@ struct StringInstruction {
                 ++iterations;
                 count = (count - 1) & mask;
                 Index::set(s, reg::CX, count);
+                // A watched write stops the run after its iteration: one stop per
+                // instruction, CX and DI where that iteration left them.
+                if (engine_stop == EngineStop::watch) [[unlikely]] {
+                    if (count == 0)
+                        break;
+                    count_more_iterations(op.opcode, iterations - 1);
+                    return Flow::stop_here;
+                }
                 if constexpr (R == Repeat::while_equal)
                     if (!PcFlags::zero(s))
                         break;

@@ -177,11 +177,20 @@ void WindowBackend::show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE
 void WindowBackend::set_state(HostState state)
 {
     state_ = state;
+    notice_.clear();
+    if (window_ != nullptr)
+        SDL_SetWindowTitle(window_, title().c_str());
+}
+
+void WindowBackend::show_notice(const std::string& text)
+{
+    notice_ = text;
     if (window_ != nullptr)
         SDL_SetWindowTitle(window_, title().c_str());
 }
 
 std::string WindowBackend::title() const
 {
-    return "Zembo - " + guest_name_ + " - " + state_word(state_);
+    const std::string title = "Zembo - " + guest_name_ + " - " + state_word(state_);
+    return notice_.empty() ? title : title + " - " + notice_;
 }

@@ -29,6 +29,7 @@ public:
     bool has_pointer() const override { return true; }
     void show_pointer(bool shown) override;
     void set_state(HostState state) override;
+    void show_notice(const std::string& text) override;
 
 private:
     bool open_window();
@@ -38,6 +39,7 @@ private:
 
     std::string guest_name_;
     HostState state_ = HostState::debugger;
+    std::string notice_;  // shown in the title until the state changes
     HostKeyEvents keys_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

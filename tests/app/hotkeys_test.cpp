@@ -258,15 +258,10 @@ TEST_F(HotkeysTest, PausePressAndReleaseThenSecondPressResumes)
     poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
     EXPECT_TRUE(backend.script.empty());
-    EXPECT_EQ(pause_latch, 1);
+    EXPECT_EQ(pause_latch, 0) << "the resuming press was released";
     EXPECT_EQ(backend.states, (std::vector<HostState>{HostState::paused, HostState::running}));
 
-    // The third press does nothing: its release makes P free again; the fourth pauses.
-    press(set_one::p);
-    poll_hotkeys(test_session);
-    EXPECT_EQ(backend.states.size(), 2u);
-    release(set_one::p);
-    EXPECT_EQ(pause_latch, 0);
+    // Every press acts: the third pauses again.
     backend.script = {set_one::p | RELEASE, set_one::p, set_one::p | RELEASE};
     press(set_one::p);
     poll_hotkeys(test_session);
@@ -280,7 +275,7 @@ TEST_F(HotkeysTest, AnyOtherKeyReleasedEndsThePause)
     press(set_one::p);
     poll_hotkeys(test_session);
     EXPECT_FALSE(backend.script_ran_out);
-    EXPECT_EQ(pause_latch, 1);
+    EXPECT_EQ(pause_latch, 0);
 }
 
 TEST_F(HotkeysTest, PauseWaitsWhileTheKeysAreHeld)

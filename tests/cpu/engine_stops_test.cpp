@@ -117,16 +117,21 @@ TEST_F(EngineStopsTest, AChangedWatchedByteStopsRightAfterTheStoringInstruction)
     EXPECT_EQ(high.by.ip, 0x0103);
 }
 
-TEST_F(EngineStopsTest, AStoreOfTheValueAlreadyThereDoesNotStop)
+// A watch stops on every write, whatever it stores: a write of the value already there
+// is still a write to the byte.
+TEST_F(EngineStopsTest, AStoreOfTheValueAlreadyThereStopsToo)
 {
     place_bytes(word_stores);
     add_watch({STORED + 1, 1});  // the high byte: 12 every time
     run_from_here();
     ASSERT_EQ(engine_stop, EngineStop::watch);
+    clear_engine_stop();
     // From here on the loop stores 1235, 1236, ... 1248: the high byte stays 12.
-    EXPECT_EQ(run_from_here(100), 100u);
-    EXPECT_EQ(engine_stop, EngineStop::none);
-    EXPECT_TRUE(watch_hits().empty());
+    EXPECT_LT(run_from_here(100), 100u);
+    EXPECT_EQ(engine_stop, EngineStop::watch);
+    ASSERT_EQ(watch_hits().size(), 1u);
+    EXPECT_EQ(watch_hits()[0].old_value, 0x12);
+    EXPECT_EQ(watch_hits()[0].new_value, 0x12);
 }
 
 // Within one instruction (a REP string instruction of the PC may store a
@@ -143,8 +148,9 @@ TEST_F(EngineStopsTest, StoresToOneByteInOneInstructionMakeOneHit)
     EXPECT_EQ(watch_hits()[0].new_value, 0x33);
     EXPECT_EQ(engine_stop, EngineStop::watch);
     watched_byte_stored(STORED, 0x11);
-    EXPECT_TRUE(watch_hits().empty()) << "the byte is back to its value";
-    EXPECT_EQ(engine_stop, EngineStop::none);
+    ASSERT_EQ(watch_hits().size(), 1u) << "the byte is back to its value, and was written";
+    EXPECT_EQ(watch_hits()[0].new_value, 0x11);
+    EXPECT_EQ(engine_stop, EngineStop::watch);
 }
 
 TEST_F(EngineStopsTest, TheBlockCutShortByAWatchRunsWholeAgainAfterwards)

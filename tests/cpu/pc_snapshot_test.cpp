@@ -9,6 +9,9 @@
 #include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/snapshot.h"
+#include "cpu/x86/pc_interface.h"
+#include "devices/device_state.h"
+#include "devices/pc_board.h"
 #include "tests/support/fixture_files.h"
 
 namespace {
@@ -88,16 +91,81 @@ TEST_F(PcSnapshot, SavesAndLoadsTheWholeMachine)
     EXPECT_EQ(x87_unit.registers[0], 1e-4940L);
 }
 
-TEST_F(PcSnapshot, TakesAFileWithoutTheBlockAndKeepsTheRest)
+TEST_F(PcSnapshot, RefusesAFileWithoutTheBlock)
 {
     machine_kind = MachineKind::subset;
     cpu.AX = 0x2222;
     save_snapshot(path);
     machine_kind = MachineKind::pc;
     set_machine();
-    load_snapshot(path);
-    EXPECT_EQ(cpu.AX, 0x2222);
-    EXPECT_EQ(ext.FS, 0x1234) << "what the file does not hold stays";
+    EXPECT_EQ(load_snapshot(path), SnapshotLoad::without_pc_block);
+    EXPECT_EQ(cpu.AX, 0x1111) << "nothing loaded";
+    EXPECT_EQ(ext.FS, 0x1234);
+}
+
+// The devices' state as bytes, to compare two boards.
+std::vector<std::uint8_t> board_bytes(const PcBoard& board)
+{
+    std::vector<std::uint8_t> bytes;
+    StateWriter out(bytes);
+    board.save(out);
+    return bytes;
+}
+
+// A board in the middle of things: channel 0 reprogrammed mid-period, IRQ0 in service
+// and IRQ1 requested, keys waiting in the controller, the speaker bits set.
+void busy_board(PcBoard& board, GuestClock& clock)
+{
+    clock.set_instructions(5000);
+    board.io_write(0x43, 0x34);
+    board.io_write(0x40, 0xA9);
+    board.io_write(0x40, 0x04);
+    clock.set_instructions(9000);
+    board.update();
+    board.pending_interrupt();
+    board.acknowledge_interrupt();
+    board.keyboard().feed(0x1E);
+    board.keyboard().feed(0x9E);
+    board.update();
+    board.io_write(0x61, 0x03);
+    board.io_write(0x43, 0x00);  // a latched count, still to be read
+}
+
+TEST_F(PcSnapshot, HoldsEveryDeviceSoThatTheBoardGoesOnAsItWas)
+{
+    GuestClock clock;
+    ASSERT_TRUE(clock.use_instruction_count(1000));
+    PcBoard saved_board(clock);
+    busy_board(saved_board, clock);
+    PcBoard* const kept = pc_board;
+    pc_board = &saved_board;
+    set_machine();
+    cpu_halted = true;
+    save_snapshot(path);
+
+    // Loaded at the moment it was saved: the same board, byte for byte.
+    PcBoard fresh(clock);
+    pc_board = &fresh;
+    cpu_halted = false;
+    EXPECT_EQ(load_snapshot(path), SnapshotLoad::loaded);
+    EXPECT_EQ(board_bytes(fresh), board_bytes(saved_board));
+    EXPECT_TRUE(cpu_halted);
+    EXPECT_EQ(fresh.next_event_tick(), saved_board.next_event_tick());
+    EXPECT_EQ(fresh.io_read(0x40), saved_board.io_read(0x40)) << "the latched count";
+
+    // Loaded later: every device time moves by the time gone by.
+    const std::uint64_t then = clock.now();
+    clock.set_instructions(60000);
+    const std::uint64_t moved = clock.now() - then;
+    PcBoard later(clock);
+    pc_board = &later;
+    EXPECT_EQ(load_snapshot(path), SnapshotLoad::loaded);
+    ASSERT_TRUE(later.next_event_tick().has_value());
+    EXPECT_EQ(*later.next_event_tick(), *saved_board.next_event_tick() + moved);
+    EXPECT_EQ(later.pic().isr(), 0x01);
+    EXPECT_EQ(later.keyboard().waiting(), saved_board.keyboard().waiting());
+    pc_board = kept;
+    cpu_halted = false;
 }
 
 TEST_F(PcSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
@@ -113,6 +181,7 @@ TEST_F(PcSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
         MachineKind machine;
     } cases[] = {
         {"truncated block", file.size() - 1, 0, MachineKind::pc},
+        {"no block", SNAPSHOT_FILE_SIZE, 0, MachineKind::pc},
         {"unknown version", file.size(), SNAPSHOT_FILE_SIZE + 4, MachineKind::pc},
         {"bad magic", file.size(), SNAPSHOT_FILE_SIZE, MachineKind::pc},
         {"block without -x", file.size(), 0, MachineKind::subset},
@@ -126,7 +195,7 @@ TEST_F(PcSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
         clear_machine();
         cpu.AX = 0x7777;
         machine_kind = c.machine;
-        load_snapshot(path);
+        EXPECT_NE(load_snapshot(path), SnapshotLoad::loaded);
         EXPECT_EQ(cpu.AX, 0x7777) << "nothing loaded";
         EXPECT_EQ(ext.FS, 0);
     }

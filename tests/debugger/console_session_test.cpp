@@ -72,9 +72,9 @@ const GoldenSession golden_sessions[] = {
     // back under "e", which no watch sees, and the next write is compared with that.
     {"watch_under_trace", "e2e_stores", "w\n0200 1\nt\nt\nt\ne\n0200 00\nj\n0106\nx\nDI 0200\nt\nq\n",
      {{0xBF, 1}, {0xB8, 1}, {0xAB, 2}}},
-    // A watched byte written with the value it holds: no stop, the guest runs to its RET.
+    // A watched byte written with the value it holds is still written: the run stops.
     {"watch_same_value", "e2e_stores", "r\n010D\nw\n0200 1\ng\n",
-     {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}, {0xCD, 1}, {0x90, 1}, {0xC3, 1}}},
+     {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}}},
     // "p" on a plain instruction is "t"; on an INT it runs to the next instruction.
     {"proceed", "e2e_stores", "p\nr\n0111\nproceed\nq\n",
      {{0xBF, 1}, {0xB8, 1}, {0xAB, 4}, {0x81, 4}, {0x75, 4}, {0x88, 1}, {0xCD, 1}}},

@@ -65,6 +65,14 @@ TEST(DebugPointTexts, WatchStopMessageNamesTheByteTheValuesAndTheWriter)
     EXPECT_EQ(watch_stop_message(0xA0000, 0xFF, 0x00, 0xFFFF, 0x0000),
               "Ecriture surveillee en A0000 : FF -> 00 par FFFF:0000\n");
 
+    // A service that wrote on the guest's behalf is named instead of its stub.
+    EXPECT_EQ(watch_hit_message({0x0046C, 0x78, 0x79, {0xF000, 0x0400}, 0x08}),
+              "Ecriture surveillee en 0046C : 78 -> 79 par BIOS INT 08\n");
+    EXPECT_EQ(watch_hit_message({0x00070, 0x70, 0x15, {0xF000, 0x0084}, 0x21}),
+              "Ecriture surveillee en 00070 : 70 -> 15 par DOS INT 21\n");
+    EXPECT_EQ(watch_hit_message({0x15960, 0x00, 0x00, {0x1586, 0x0105}}),
+              "Ecriture surveillee en 15960 : 00 -> 00 par 1586:0105\n");
+
     testing::internal::CaptureStdout();
     print_watch_stop(0x0000F, 0xAB, 0xCD, 0x0000, 0xFFFF);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ecriture surveillee en 0000F : AB -> CD par 0000:FFFF\n");

@@ -124,17 +124,35 @@ run_hotkey_checks() {
   transcript | grep -q 'INC BP' || fail "the listing after F12 does not show the guest's loop"
   echo "ok: F12 returns to the console, listing the guest's loop"
 
-  # F12 was released while the console had the keyboard: in the next run its first
-  # press only frees the key, the second stops the run.
+  # F12 was released while the console had the keyboard: in the next run, and the one
+  # after, its first press stops the run.
+  local round
+  for round in 1 2; do
+    prompts=$(prompt_count)
+    console_line g
+    expect_state running
+    press F12
+    wait_until 20 "the first F12 of run $round after the console to stop it" prompts_beyond "$prompts"
+    expect_state debugger
+  done
+  echo "ok: in every next run the first F12 stops it"
+
+  # P acts on every press: pause, resume, pause again, resume.
   prompts=$(prompt_count)
   console_line g
   expect_state running
+  for round in 1 2; do
+    press p
+    expect_state paused
+    sleep 0.3
+    [ "$(prompt_count)" -eq "$prompts" ] || fail "P stopped the run"
+    press p
+    expect_state running
+  done
   press F12
-  sleep 1
-  [ "$(prompt_count)" -eq "$prompts" ] || fail "the first F12 of the next run stopped it"
-  press F12
-  wait_until 20 'the second F12 to return to the console' prompts_beyond "$prompts"
-  echo "ok: in the next run the second F12 stops it"
+  wait_until 20 'F12 after two pauses' prompts_beyond "$prompts"
+  expect_state debugger
+  echo "ok: P pauses and resumes on every press"
 
   ! declare -F extra_run_checks >/dev/null || extra_run_checks
 
