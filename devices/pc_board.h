@@ -20,18 +20,20 @@
 #include "devices/pic.h"
 #include "devices/pit.h"
 #include "devices/system_control_port.h"
+#include "devices/vga/vga.h"
 
 class PcBoard {
 public:
     explicit PcBoard(GuestClock& clock) : clock_(clock) {}
 
     // 0x20-0x21 PIC, 0x40-0x43 PIT, 0x60 and 0x64 keyboard controller, 0x61 port B,
-    // 0x3DA VGA status; the rest as without -x (the DAC, the game port, 0xFF).
+    // the VGA's (vga.h); the rest as without -x (the game port, 0xFF).
     std::uint8_t io_read(std::uint16_t port);
     void io_write(std::uint16_t port, std::uint8_t value);
 
-    // Brings the devices up to now: timer edges become IRQ0, and a byte entering the
-    // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1.
+    // Brings the devices up to now: timer edges become IRQ0, a byte entering the
+    // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1, and
+    // the VGA draws the lines its beam has reached.
     void update();
 
     // After update: the vector the PIC would give the CPU now.
@@ -45,14 +47,13 @@ public:
     Pit& pit() { return pit_; }
     Pic& pic() { return pic_; }
     KeyboardController& keyboard() { return keyboard_; }
+    Vga& vga() { return vga_; }
 
 private:
-    std::uint8_t vga_status();
-
     GuestClock& clock_;
-    std::uint64_t last_status_read_ = 0;  // the tick of the last read of 0x3DA
     Pit pit_;
     Pic pic_;
     KeyboardController keyboard_;
     SystemControlPort port_b_;
+    Vga vga_;
 };

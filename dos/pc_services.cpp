@@ -26,7 +26,7 @@ ServiceOutcome keyboard_byte(PcServices& pc, ServiceRegisters&)
     return ServiceOutcome::done;
 }
 
-ServiceOutcome video(PcServices& pc, ServiceRegisters& regs) { return video_bios_call(pc.memory, regs); }
+ServiceOutcome video(PcServices& pc, ServiceRegisters& regs) { return video_bios_call(pc.memory, pc.board.vga(), regs); }
 
 ServiceOutcome keyboard(PcServices& pc, ServiceRegisters& regs) { return bios_keyboard_call(pc.memory, regs); }
 

@@ -5,7 +5,6 @@
 
 #include "cpu/engine/unknown.h"
 #include "cpu/engine/run_flags.h"
-#include "devices/vga_adapter.h"
 #include "cpu/x86/operation_decoder.h"
 #include "cpu/x86/families.h"
 #include "cpu/x86/interrupts.h"
@@ -62,12 +61,7 @@ struct HostService {
         const Word flags = load_guest<Word>(flags_image);
         r.cf = (flags & 1) != 0;
         r.zf = (flags & 0x40) != 0;
-        const std::uint16_t function = r.ax;
         const ServiceOutcome outcome = host_service(*pc_services, service, r);
-        // From the first mode 0x13 on, the VGA window's stores reach the screen, as
-        // without -x.
-        if (service == 0x10 && function == 0x0013 && outcome == ServiceOutcome::done)
-            set_display_buffer(vga_window);
         if (outcome == ServiceOutcome::unsupported) {
             service_not_provided(service, r.ah());
             return Flow::stop_here;

@@ -3,6 +3,7 @@
 // of the instruction, as its cost on a real CPU grows with the count, and the run may
 // leave between two iterations when its budget is spent.
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/vga_window.h"
 #include "cpu/x86/families.h"
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
@@ -99,16 +100,16 @@ struct StringInstruction {
         const Dword mask = WideAddress ? 0xFFFFFFFFu : 0xFFFFu;
         bool uses_si = false, uses_di = false;
         switch (S) {
-        case StringOp::movs: store_guest<T>(destination, load_guest<T>(source)); uses_si = uses_di = true; break;
+        case StringOp::movs: store_guest<T>(destination, load_pc<T>(source)); uses_si = uses_di = true; break;
         case StringOp::stos: store_guest<T>(destination, accumulator<T>(s)); uses_di = true; break;
-        case StringOp::lods: set_accumulator<T>(s, load_guest<T>(source)); uses_si = true; break;
+        case StringOp::lods: set_accumulator<T>(s, load_pc<T>(source)); uses_si = true; break;
         case StringOp::cmps:
-            PcAlu::Cmp::apply<T>(s, load_guest<T>(source), load_guest<T>(destination));
+            PcAlu::Cmp::apply<T>(s, load_pc<T>(source), load_pc<T>(destination));
             uses_si = uses_di = true;
             break;
-        case StringOp::scas: PcAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); uses_di = true; break;
+        case StringOp::scas: PcAlu::Cmp::apply<T>(s, accumulator<T>(s), load_pc<T>(destination)); uses_di = true; break;
         case StringOp::ins: store_guest<T>(destination, port_in<T>(op, word_register<reg::DX>(s))); uses_di = true; break;
-        case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_guest<T>(source)); uses_si = true; break;
+        case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_pc<T>(source)); uses_si = true; break;
         }
         if (uses_si)
             Index::set(s, reg::SI, (si + step) & mask);
