@@ -4,6 +4,8 @@
 
 #include "cpu/engine/pc_state.h"
 #include "cpu/x87/fpu_state.h"
+#include "devices/vga/vga.h"
+#include "devices/vga/vga_state_bytes.h"
 
 namespace {
 
@@ -64,16 +66,30 @@ std::vector<std::uint8_t> pc_snapshot_block()
         w.bytes(e.significand, 8);
         w.bytes(e.sign_exponent, 2);
     }
+    // Version 2: the VGA's state follows, its length in a doubleword.
+    const std::vector<std::uint8_t> vga = pc_vga != nullptr ? vga_state_bytes(*pc_vga) : std::vector<std::uint8_t>{};
+    w.bytes(vga.size(), 4);
+    block.insert(block.end(), vga.begin(), vga.end());
     return block;
 }
 
 bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
 {
-    if (size != HEADER_BYTES + PAYLOAD_BYTES || std::memcmp(bytes, MAGIC, 4) != 0)
+    if (size < HEADER_BYTES + PAYLOAD_BYTES || std::memcmp(bytes, MAGIC, 4) != 0)
         return false;
     Reader r{bytes + 4};
-    if (r.bytes(2) != PC_SNAPSHOT_VERSION || r.bytes(2) != PAYLOAD_BYTES)
+    const std::uint64_t version = r.bytes(2);
+    if ((version != 1 && version != PC_SNAPSHOT_VERSION) || r.bytes(2) != PAYLOAD_BYTES)
         return false;
+    // Version 1 has no VGA part; version 2's is whole or empty (saved with no VGA).
+    const std::uint8_t* vga = bytes + HEADER_BYTES + PAYLOAD_BYTES;
+    const std::size_t rest = size - HEADER_BYTES - PAYLOAD_BYTES;
+    const std::size_t vga_bytes = rest >= 4 ? rest - 4 : 0;
+    if (version == 1 ? rest != 0
+                     : (rest < 4 || Reader{vga}.bytes(4) != vga_bytes || (vga_bytes != 0 && vga_bytes != vga_state_size())))
+        return false;
+    if (vga_bytes != 0 && pc_vga != nullptr)
+        load_vga_state(*pc_vga, vga + 4, vga_bytes);
     for (std::uint16_t& high : register_high)
         high = static_cast<std::uint16_t>(r.bytes(2));
     ext.FS = static_cast<std::uint16_t>(r.bytes(2));

@@ -50,7 +50,7 @@ void load_snapshot(const std::string& path)
     if (file == nullptr)
         return;
     // With -x a file may carry the rest of the machine after the subset's part.
-    constexpr std::size_t LARGEST_BLOCK = 4096;
+    constexpr std::size_t LARGEST_BLOCK = 512 * 1024;  // the VGA's 256 KB and its registers
     std::vector<std::uint8_t> bytes(SNAPSHOT_FILE_SIZE + LARGEST_BLOCK + 1);
     const std::size_t length = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
