@@ -112,10 +112,12 @@ void text_pixels(const LineSource& s, int clocks, std::uint8_t* out)
         }
         if (r.mono_emulation() && (attribute & 0x77) == 0x01 && s.row_scan == r.underline_row())
             glyph = 0xFF;
-        if (cursor_row && cursor_phase && static_cast<int>(offset) == (r.cursor_address() & 0xFFFF))
+        // The cursor covers the whole cell, ninth dot included.
+        const bool cursor = cursor_row && cursor_phase && static_cast<int>(offset) == (r.cursor_address() & 0xFFFF);
+        if (cursor)
             glyph = 0xFF;
         // The ninth dot repeats the eighth for the line-drawing characters C0h-DFh.
-        const bool ninth = r.line_graphics() && character >= 0xC0 && character <= 0xDF && (glyph & 1) != 0;
+        const bool ninth = cursor || (r.line_graphics() && character >= 0xC0 && character <= 0xDF && (glyph & 1) != 0);
         const std::uint8_t fg = attribute_colour(r, foreground);
         const std::uint8_t bg = attribute_colour(r, background);
         for (int d = 0; d < dots; ++d) {
