@@ -50,6 +50,20 @@ void place_cursor(Call& c, int page, int column, int row)
     set_crtc(c.vga, 0x0F, offset & 0xFF);
 }
 
+// The CGA's 8-line cursor shapes are scaled to taller cells, as the VGA BIOS's cursor
+// emulation does: a shape in lines 6-7 becomes the cell's two lines above the last.
+void set_cursor_shape(Call& c, int start, int end)
+{
+    const int height = c.memory[bda::CHARACTER_HEIGHT];
+    const bool emulated = height > 8 && (start & 0x1F) < 8 && end < 8 && (start & 0x20) == 0;
+    if (emulated) {
+        start = start >= 6 ? height - 3 : start * height / 8;
+        end = end >= 6 ? height - 2 : end * height / 8;
+    }
+    set_crtc(c.vga, 0x0A, start);
+    set_crtc(c.vga, 0x0B, end);
+}
+
 void set_font_vector(std::uint8_t* memory, std::uint16_t segment, std::uint16_t offset)
 {
     store_word(memory, FONT_VECTOR, offset);
@@ -181,8 +195,7 @@ ServiceOutcome video_bios_call(std::uint8_t* memory, Vga& vga, ServiceRegisters&
     case 0x01:
         memory[bda::CURSOR_SHAPE] = static_cast<std::uint8_t>(regs.cx & 0x1F);
         memory[bda::CURSOR_SHAPE + 1] = static_cast<std::uint8_t>((regs.cx >> 8) & 0x3F);
-        set_crtc(vga, 0x0A, (regs.cx >> 8) & 0x3F);
-        set_crtc(vga, 0x0B, regs.cx & 0x1F);
+        set_cursor_shape(c, (regs.cx >> 8) & 0x3F, regs.cx & 0x1F);
         return ServiceOutcome::done;
     case 0x02:
         place_cursor(c, regs.bh() & 7, regs.dx & 0xFF, regs.dx >> 8);

@@ -11,6 +11,7 @@
 #include "devices/guest_clock.h"
 #include "devices/vga/vga.h"
 #include "devices/vga/vga_state_bytes.h"
+#include "devices/vga/vga_text.h"
 #include "devices/vga_adapter.h"
 #include "devices/vga_timing.h"
 
@@ -274,6 +275,28 @@ TEST(Vga, StateBytesRoundTripTheMachine)
     EXPECT_EQ(other.registers().bit_mask(), 0x3C);
     EXPECT_EQ(other.shown_frame().width, 640);
     EXPECT_EQ(other.shown_frame().height, 480);
+}
+
+TEST(Vga, TextModeReadsAsCharactersInTheirColours)
+{
+    ModeVga m(0x03);
+    // Cell 81 (row 1, column 1) through the CPU's window: character, then attribute.
+    m.vga.bus_write(0xB8000 + 2 * 81, 'H');
+    m.vga.bus_write(0xB8000 + 2 * 81 + 1, 0x9E);  // blinking yellow on blue
+    m.out_indexed(CRTC, 0x0E, 0);
+    m.out_indexed(CRTC, 0x0F, 81);
+    const std::optional<VgaText> text = vga_text(m.vga);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->columns, 80);
+    EXPECT_EQ(text->rows, 25);
+    const TextCell& cell = text->cells[81];
+    EXPECT_EQ(cell.character, 'H');
+    EXPECT_EQ(cell.foreground.red, 63);
+    EXPECT_EQ(cell.foreground.blue, 21);
+    EXPECT_EQ(cell.background.blue, 42) << "bit 7 blinks: the background is blue, not bright blue";
+    EXPECT_EQ(text->cursor, std::make_pair(1, 1));
+    ModeVga graphics(0x13);
+    EXPECT_FALSE(vga_text(graphics.vga).has_value());
 }
 
 }  // namespace
