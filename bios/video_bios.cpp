@@ -1,5 +1,6 @@
 #include "bios/video_bios.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr std::uint32_t FONT_VECTOR = 0x43 * 4;
+// The video BIOS's own 8x14 table, beside the ROM area's fonts: 3,584 bytes.
+constexpr std::uint16_t FONT_8X14 = 0xC000;
 
 struct Call {
     std::uint8_t* memory;
@@ -79,7 +82,8 @@ ServiceOutcome set_mode(Call& c)
     bda_set_video_mode(c.memory, {mode->number, mode->columns, mode->rows, mode->char_height, mode->page_size,
                                   static_cast<std::uint16_t>((mode->misc & 1) != 0 ? 0x3D4 : 0x3B4)});
     // Graphics modes draw text with the ROM font of their cell height.
-    set_font_vector(c.memory, rom::SEGMENT, mode->char_height == 8 ? rom::FONT_8X8 : rom::FONT_8X16);
+    set_font_vector(c.memory, rom::SEGMENT,
+                    mode->char_height == 8 ? rom::FONT_8X8 : mode->char_height == 14 ? FONT_8X14 : rom::FONT_8X16);
     place_cursor(c, 0, 0, 0);
     c.vga.redraw_now();
     return ServiceOutcome::done;
@@ -458,6 +462,9 @@ ServiceOutcome font_function(Call& c)
             segment = regs.es;
             offset = regs.bp;
             cell = regs.cx;
+        } else if (function == 0x22) {
+            offset = FONT_8X14;
+            cell = 14;
         } else if (function == 0x23) {
             offset = rom::FONT_8X8;
             cell = 8;
@@ -467,6 +474,13 @@ ServiceOutcome font_function(Call& c)
         return ServiceOutcome::done;
     }
     case 0x30: {
+        if (regs.bh() == 2 || regs.bh() == 5) {  // 8x14 and 9x14: the same table
+            regs.es = rom::SEGMENT;
+            regs.bp = FONT_8X14;
+            regs.cx = 14;
+            regs.dx = static_cast<std::uint16_t>((regs.dx & 0xFF00) | c.memory[bda::VIDEO_ROWS]);
+            return ServiceOutcome::done;
+        }
         const ServiceOutcome outcome = font_information(c.memory, regs);
         if (outcome == ServiceOutcome::done) {
             if (regs.bh() <= 1)
@@ -484,6 +498,7 @@ ServiceOutcome font_function(Call& c)
 
 void video_bios_start(std::uint8_t* memory, Vga& vga)
 {
+    std::copy_n(rom_font(14), 256 * 14, memory + linear_address(rom::SEGMENT, FONT_8X14));
     ServiceRegisters regs;
     regs.ax = 0x0003;
     video_bios_call(memory, vga, regs);

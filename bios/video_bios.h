@@ -18,5 +18,6 @@ class Vga;
 
 ServiceOutcome video_bios_call(std::uint8_t* memory, Vga& vga, ServiceRegisters& regs);
 
-// The BIOS's power-on mode 3 on a PC just built.
+// The BIOS's power-on mode 3 on a PC just built, and its 8x14 font at F000:C000 beside
+// the ROM area's (install_rom_area) 8x8 and 8x16 ones.
 void video_bios_start(std::uint8_t* memory, Vga& vga);

@@ -1,7 +1,6 @@
 #include "bios/video_screen.h"
 
 #include "bios/bios_data_area.h"
-#include "bios/rom_area.h"
 #include "devices/guest_bytes.h"
 #include "devices/vga/vga.h"
 
@@ -62,15 +61,11 @@ void VideoScreen::draw_glyph(int page, int column, int row, std::uint8_t charact
 {
     const int height = character_height();
     const std::uint32_t table = linear_address(load_word(memory_, FONT_VECTOR + 2), load_word(memory_, FONT_VECTOR));
-    // The 14-row cells of modes 0Fh and 10h take the ROM's 8x16 glyphs without their top
-    // and bottom rows.
-    const bool rom_16 = table == linear_address(rom::SEGMENT, rom::FONT_8X16);
-    const std::uint32_t stride = rom_16 ? 16 : static_cast<std::uint32_t>(height);
-    const std::uint32_t skip = rom_16 && height == 14 ? 1 : 0;
+    const auto stride = static_cast<std::uint32_t>(height);
     const bool exclusive = (colour & 0x80) != 0 && mode_.kind != ModeKind::linear_256;
     const std::uint8_t ink = mode_.kind == ModeKind::linear_256 ? colour : colour & 0x7F;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t bits = memory_[(table + character * stride + skip + static_cast<std::uint32_t>(y)) % GUEST_MEMORY_BYTES];
+        const std::uint8_t bits = memory_[(table + character * stride + static_cast<std::uint32_t>(y)) % GUEST_MEMORY_BYTES];
         for (int x = 0; x < 8; ++x) {
             const int px = column * 8 + x, py = row * height + y;
             const bool on = ((bits >> (7 - x)) & 1) != 0;
