@@ -8,6 +8,8 @@
 #include "cpu/engine/pc_snapshot.h"
 #include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
+#include "cpu/engine/vga_window.h"
+#include "devices/vga/vga.h"
 #include "host/file_replace.h"
 
 namespace {
@@ -62,6 +64,9 @@ void load_snapshot(const std::string& path)
 
     // Straight into guest memory, past the display mirror: the screen keeps its picture.
     std::memcpy(guest_memory, bytes.data(), GUEST_MEMORY_SIZE);
+    // The VGA's window over it is the VGA's own, as the block restored it.
+    if (pc_vga != nullptr)
+        route_vga_window(*pc_vga);
     forget_decoded_code();
     const std::uint8_t* block = bytes.data() + GUEST_MEMORY_SIZE;
     for (std::size_t n = 0; n < std::size(snapshot_registers); ++n)
