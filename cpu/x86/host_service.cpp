@@ -57,6 +57,12 @@ struct HostService {
             return Flow::stop_here;
         }
         ServiceRegisters r = registers_of(s);
+        // The video BIOS changes the VGA at this instruction's time: the beam's lines
+        // before it are drawn as they were.
+        if (service == 0x10 && pc_board != nullptr) {
+            clock_to_instruction(op);
+            pc_board->vga().advance(pc_board->clock().now());
+        }
         const std::uint32_t flags_image = wrap_address(segment_base[2] + static_cast<Word>(word_register<reg::SP>(s) + 4));
         const Word flags = load_guest<Word>(flags_image);
         r.cf = (flags & 1) != 0;
