@@ -1,8 +1,11 @@
 #include "app/host_events.h"
 
 #include "cpu/engine/run_stats.h"
+#include "cpu/x86/pc_interface.h"
 #include "host/backend.h"
 #include "host/clock.h"
+#include "devices/vga/shown_picture.h"
+#include "devices/vga/vga.h"
 #include "devices/vga_adapter.h"
 
 namespace {
@@ -28,6 +31,18 @@ void start_run_clock(std::uint32_t now_ms, std::uint8_t frame_skip)
 
 bool present_frame_when_due(std::uint32_t now_ms)
 {
+    // With -x every frame the VGA's beam finished is shown, with no frame skip.
+    if (pc_vga != nullptr) {
+        if (pc_board != nullptr)
+            pc_board->bring_vga_up_to_date();
+        static std::uint64_t presented = 0;
+        if (pictures_made() == presented || !host_backend().shows_picture())
+            return false;
+        presented = pictures_made();
+        host_backend().present_frame();
+        ++frame_count;
+        return true;
+    }
     const std::uint64_t periods =
         static_cast<std::uint64_t>(now_ms - run_clock_origin_ms) * VGA_FRAMES_PER_SECOND / 1000;
     if (periods <= frame_periods_passed)

@@ -1,7 +1,8 @@
 // Guest instructions per second of the run engine alone, on an intro-like guest and on a
 // guest of short blocks that stores into its own code page, and of the single-step path
 // (execute_instruction per instruction, counted as the run loop counts a single step),
-// which is what the interpreter's old loop did. Prints one line per figure.
+// which is what the interpreter's old loop did, and of a guest that writes the -x VGA's
+// planes through its graphics controller. Prints one line per figure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -87,6 +88,7 @@ Figure figures[] = {
     {"engine alone, intro-like guest, debug points", "bench_intro", run_with_engine, MachineKind::subset, true},
     {"engine alone, short blocks", "bench_short_blocks", run_with_engine, MachineKind::subset},
     {"single-step path, intro-like guest", "bench_intro", run_single_steps, MachineKind::subset},
+    {"engine alone, planar-writing guest, -x", "bench_planar", run_with_engine, MachineKind::pc},
 };
 
 void measure(benchmark::State& state, Figure* figure)

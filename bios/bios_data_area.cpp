@@ -27,7 +27,7 @@ void bda_initialise(std::uint8_t* memory)
     store_word(memory, bda::KEYBOARD_TAIL, BUFFER_FIRST);
     store_word(memory, bda::KEYBOARD_BUFFER_START, BUFFER_FIRST);
     store_word(memory, bda::KEYBOARD_BUFFER_END, BUFFER_END);
-    bda_set_video_mode(memory, 0x03, 80);
+    bda_set_video_mode(memory, {0x03, 80, 25, 16, 0x1000, 0x3D4});
 }
 
 std::uint32_t bda_tick_count(const std::uint8_t* memory) { return load_dword(memory, bda::TICK_COUNT); }
@@ -44,12 +44,23 @@ void bios_timer_tick(std::uint8_t* memory)
     bda_set_tick_count(memory, ticks);
 }
 
-void bda_set_video_mode(std::uint8_t* memory, std::uint8_t mode, std::uint16_t columns)
+void bda_set_video_mode(std::uint8_t* memory, const VideoModeFields& fields)
 {
-    memory[bda::VIDEO_MODE] = mode;
-    store_word(memory, bda::VIDEO_COLUMNS, columns);
-    memory[bda::VIDEO_ROWS] = 24;
-    store_word(memory, bda::CURSOR_POSITION, 0);
+    memory[bda::VIDEO_MODE] = fields.mode;
+    store_word(memory, bda::VIDEO_COLUMNS, fields.columns);
+    store_word(memory, bda::PAGE_SIZE, fields.page_size);
+    store_word(memory, bda::PAGE_START, 0);
+    for (std::uint32_t page = 0; page < 8; ++page)
+        store_word(memory, bda::CURSOR_POSITION + 2 * page, 0);
+    memory[bda::CURSOR_SHAPE] = 0x07;
+    memory[bda::CURSOR_SHAPE + 1] = 0x06;
+    memory[bda::ACTIVE_PAGE] = 0;
+    store_word(memory, bda::CRTC_PORT, fields.crtc_port);
+    memory[bda::VIDEO_ROWS] = static_cast<std::uint8_t>(fields.rows - 1);
+    store_word(memory, bda::CHARACTER_HEIGHT, fields.character_height);
+    memory[bda::VIDEO_CONTROL] = 0x60;
+    memory[bda::VIDEO_SWITCHES] = 0x09;
+    memory[bda::VGA_FLAGS] = 0x11;
 }
 
 bool bios_keyboard_put(std::uint8_t* memory, std::uint16_t key)

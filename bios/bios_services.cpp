@@ -14,7 +14,7 @@ std::optional<ServiceOutcome> bios_service(PcBoard& board, std::uint8_t* memory,
         bios_keyboard_byte(memory, board.io_read(0x60));
         return ServiceOutcome::done;
     case 0x10:
-        return video_bios_call(memory, regs);
+        return video_bios_call(memory, board.vga(), regs);
     case 0x11:
         return equipment_call(memory, regs);
     case 0x12:

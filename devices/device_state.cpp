@@ -147,7 +147,6 @@ void PcBoard::save(StateWriter& out) const
     pic_.save(out);
     keyboard_.save(out);
     port_b_.save(out);
-    out.put(last_status_read_, 8);
 }
 
 // Into copies first: a state that does not read back whole changes no device.
@@ -159,13 +158,11 @@ bool PcBoard::load(StateReader& in, std::int64_t shift)
     SystemControlPort port_b;
     if (!pit.load(in, shift) || !pic.load(in, shift) || !keyboard.load(in, shift) || !port_b.load(in, shift))
         return false;
-    const std::uint64_t status_read = shifted(in.get(8), shift);
     if (in.failed())
         return false;
     pit_ = pit;
     pic_ = pic;
     keyboard_ = std::move(keyboard);
     port_b_ = port_b;
-    last_status_read_ = status_read;
     return true;
 }

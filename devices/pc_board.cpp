@@ -1,7 +1,6 @@
 #include "devices/pc_board.h"
 
 #include "devices/ports.h"
-#include "devices/vga_timing.h"
 
 namespace {
 
@@ -12,13 +11,10 @@ bool pic_port(std::uint16_t port) { return port == 0x20 || port == 0x21; }
 bool pit_port(std::uint16_t port) { return port >= 0x40 && port <= 0x43; }
 bool keyboard_port(std::uint16_t port) { return port == 0x60 || port == 0x64; }
 constexpr std::uint16_t PORT_B = 0x61;
-constexpr std::uint16_t VGA_STATUS = 0x3DA;
-constexpr std::uint8_t VERTICAL_RETRACE = 0x08;
-constexpr std::uint8_t DISPLAY_DISABLED = 0x01;
 
 }  // namespace
 
-// The DAC and the game port are the subset machine's own devices: ports.cpp serves them.
+// The game port is the subset machine's own device: ports.cpp serves it.
 std::uint8_t PcBoard::io_read(std::uint16_t port)
 {
     if (pic_port(port))
@@ -29,25 +25,9 @@ std::uint8_t PcBoard::io_read(std::uint16_t port)
         return keyboard_.read(port);
     if (port == PORT_B)
         return port_b_.read(pit_, clock_.now());
-    if (port == VGA_STATUS)
-        return vga_status();
+    if (Vga::handles(port))
+        return vga_.io_read(port, clock_.now());
     return io_read_byte(port);
-}
-
-// A retrace that began after the last read and is already over is reported once, as if
-// it were still under way: a guest that polls the port sees every retrace even when the
-// host held it up through one (a frame presented), or when its CPU is slow (a small -c).
-std::uint8_t PcBoard::vga_status()
-{
-    const std::uint64_t now = clock_.now();
-    std::uint8_t status = vga_input_status(now);
-    std::uint64_t next_retrace = vga_retrace_start_tick(vga_frame_number(last_status_read_));
-    if (next_retrace <= last_status_read_)
-        next_retrace = vga_retrace_start_tick(vga_frame_number(last_status_read_) + 1);
-    if ((status & VERTICAL_RETRACE) == 0 && next_retrace <= now)
-        status |= VERTICAL_RETRACE | DISPLAY_DISABLED;
-    last_status_read_ = now;
-    return status;
 }
 
 // The sound ports (the speaker through port 0x61 and PIT channel 2, MIDI at 0x330,
@@ -62,6 +42,8 @@ void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
         keyboard_.write(port, value);
     else if (port == PORT_B)
         port_b_.write(value);
+    else if (Vga::handles(port))
+        vga_.io_write(port, value, clock_.now());
     else
         io_write_byte(port, value);
 }

@@ -21,19 +21,27 @@
 #include "devices/pic.h"
 #include "devices/pit.h"
 #include "devices/system_control_port.h"
+#include "devices/vga/vga.h"
 
 class PcBoard {
 public:
     explicit PcBoard(GuestClock& clock) : clock_(clock) {}
 
     // 0x20-0x21 PIC, 0x40-0x43 PIT, 0x60 and 0x64 keyboard controller, 0x61 port B,
-    // 0x3DA VGA status; the rest as without -x (the DAC, the game port, 0xFF).
+    // the VGA's (vga.h); the rest as without -x (the game port, 0xFF).
     std::uint8_t io_read(std::uint16_t port);
     void io_write(std::uint16_t port, std::uint8_t value);
 
-    // Brings the devices up to now: timer edges become IRQ0, and a byte entering the
+    // Brings the devices up to now: timer edges become IRQ0, a byte entering the
     // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1.
     void update();
+
+    // The VGA's beam brought up to now: the lines it passed are drawn from the registers
+    // as they stand. Port accesses do this by themselves; whoever looks at the picture
+    // (the window, a screenshot, a snapshot) asks for it first. Between those the beam
+    // draws nothing, so a guest that never looks costs no drawing (a batch's hours of a
+    // halted CPU).
+    void bring_vga_up_to_date() { vga_.advance(clock_.now()); }
 
     // After update: the vector the PIC would give the CPU now.
     std::optional<std::uint8_t> pending_interrupt();
@@ -46,6 +54,7 @@ public:
     Pit& pit() { return pit_; }
     Pic& pic() { return pic_; }
     KeyboardController& keyboard() { return keyboard_; }
+    Vga& vga() { return vga_; }
 
     // The snapshot's bytes of the device (device_state.cpp); load gives false, changing
     // nothing, when they are not a state this program wrote.
@@ -53,12 +62,10 @@ public:
     bool load(StateReader& in, std::int64_t shift);
 
 private:
-    std::uint8_t vga_status();
-
     GuestClock& clock_;
-    std::uint64_t last_status_read_ = 0;  // the tick of the last read of 0x3DA
     Pit pit_;
     Pic pic_;
     KeyboardController keyboard_;
     SystemControlPort port_b_;
+    Vga vga_;
 };

@@ -16,6 +16,7 @@ struct Dac {
 };
 
 Dac dac{default_vga_palette()};
+std::uint64_t generation = 0;
 AdapterMode mode = AdapterMode::text;
 
 std::uint8_t& component_of(DacColour& colour, std::uint8_t component)
@@ -35,6 +36,7 @@ void next_component(std::uint8_t& index)
 void load_default_palette()
 {
     dac.colours = default_vga_palette();
+    ++generation;
     dac.write_index = dac.read_index = dac.component = 0;
 }
 
@@ -120,6 +122,7 @@ void dac_port_write(std::uint16_t port, std::uint8_t value)
     case 0x3C9:
         // The DAC's registers are 6 bits wide: the top two bits of the byte are dropped.
         component_of(dac.colours[dac.write_index], dac.component) = value & 0x3F;
+        ++generation;
         next_component(dac.write_index);
         break;
     default:
@@ -137,6 +140,19 @@ std::uint8_t dac_port_read(std::uint16_t port)
 }
 
 const std::array<DacColour, 256>& dac_colours() { return dac.colours; }
+
+std::uint64_t dac_generation() { return generation; }
+
+std::array<std::uint8_t, 3> dac_indexes() { return {dac.write_index, dac.read_index, dac.component}; }
+
+void set_dac_state(const std::array<DacColour, 256>& colours, const std::array<std::uint8_t, 3>& indexes)
+{
+    dac.colours = colours;
+    dac.write_index = indexes[0];
+    dac.read_index = indexes[1];
+    dac.component = static_cast<std::uint8_t>(indexes[2] % 3);
+    ++generation;
+}
 
 void adapter_reset()
 {

@@ -33,6 +33,14 @@ void adapter_resume_graphics();
 void dac_port_write(std::uint16_t port, std::uint8_t value);
 std::uint8_t dac_port_read(std::uint16_t port);
 
+// Counts the writes that changed the colour table, so that a picture drawn line by line
+// sees where the table changed.
+std::uint64_t dac_generation();
+
+// The DAC's indexes and component counter, for snapshots: write, read, component.
+std::array<std::uint8_t, 3> dac_indexes();
+void set_dac_state(const std::array<DacColour, 256>& colours, const std::array<std::uint8_t, 3>& indexes);
+
 // The colour table as it stands, for presenting frames; reading it has no side effects.
 const std::array<DacColour, 256>& dac_colours();
 

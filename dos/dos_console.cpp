@@ -30,7 +30,7 @@ void teletype(PcServices& pc, std::uint8_t c, ServiceRegisters& regs)
     ServiceRegisters call;
     call.ax = static_cast<std::uint16_t>(0x0E00 | c);
     call.bx = TELETYPE_PAGE_AND_COLOUR;
-    video_bios_call(pc.memory, call);
+    video_bios_call(pc.memory, pc.board.vga(), call);
     regs.work_ticks += CONSOLE_CHARACTER_TICKS;
     std::string& printed = pc.console.printed;
     if (printed.size() >= PRINTED_KEPT)

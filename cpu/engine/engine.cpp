@@ -13,6 +13,7 @@
 #include "cpu/engine/instruction_decoder.h"
 #include "cpu/engine/outside_writes.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/vga_window.h"
 
 namespace {
 
@@ -229,6 +230,8 @@ void store_noticed()
         const auto value = static_cast<Byte>(store.value >> (8 * k));
         if ((attributes & attribute::VGA) != 0)
             display_buffer[at[k] - VGA_WINDOW_BASE] = value;
+        if ((attributes & attribute::PLANAR) != 0)
+            planar_store(at[k], value);
         if ((attributes & attribute::CODE) != 0)
             code_was_written(at[k]);
         if ((attributes & attribute::WATCH) != 0)

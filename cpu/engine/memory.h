@@ -35,6 +35,7 @@ constexpr std::uint8_t CODE = 1;
 constexpr std::uint8_t VGA = 2;
 constexpr std::uint8_t WATCH = 4;
 constexpr std::uint8_t WRAP = 8;
+constexpr std::uint8_t PLANAR = 16;  // the -x VGA's window through its graphics controller
 }  // namespace attribute
 inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
 

@@ -6,6 +6,8 @@
 #include "cpu/x86/pc_interface.h"
 #include "cpu/x87/fpu_state.h"
 #include "devices/device_state.h"
+#include "devices/vga/vga.h"
+#include "devices/vga/vga_state_bytes.h"
 
 namespace {
 
@@ -98,6 +100,7 @@ std::uint64_t guest_now() { return pc_board != nullptr ? pc_board->clock().now()
 // and its bytes. A part of the machine that joins the snapshot adds a section here.
 constexpr char CPU_TAG[4] = {'C', 'P', 'U', ' '};
 constexpr char TIME_TAG[4] = {'T', 'I', 'M', 'E'};    // the guest tick the block was saved at
+constexpr char VGA_TAG[4] = {'V', 'G', 'A', ' '};     // the VGA's registers, latches, planes, DAC
 constexpr char BOARD_TAG[4] = {'B', 'O', 'R', 'D'};   // PIT, PIC, keyboard controller, port B
 
 void begin_section(std::vector<std::uint8_t>& block, const char* tag, std::size_t& length_at)
@@ -153,6 +156,15 @@ std::vector<std::uint8_t> pc_snapshot_block()
         pc_board->save(out);
         end_section(block, length_at);
     }
+    if (pc_vga != nullptr) {
+        // The beam's frame origin as it stands now, whenever the picture was last looked at.
+        if (pc_board != nullptr)
+            pc_board->bring_vga_up_to_date();
+        begin_section(block, VGA_TAG, length_at);
+        const std::vector<std::uint8_t> vga = vga_state_bytes(*pc_vga);
+        block.insert(block.end(), vga.begin(), vga.end());
+        end_section(block, length_at);
+    }
     return block;
 }
 
@@ -163,7 +175,9 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
     const Section cpu_part = find_section(bytes, size, CPU_TAG);
     const Section time = find_section(bytes, size, TIME_TAG);
     const Section board = find_section(bytes, size, BOARD_TAG);
-    if (cpu_part.size != CPU_BYTES || time.size != 8 || (pc_board != nullptr && board.bytes == nullptr))
+    const Section vga = find_section(bytes, size, VGA_TAG);
+    if (cpu_part.size != CPU_BYTES || time.size != 8 || (pc_board != nullptr && board.bytes == nullptr) ||
+        (pc_vga != nullptr && vga.size != vga_state_size()))
         return false;
     // The devices go on from where they were when the block was saved.
     const auto shift = static_cast<std::int64_t>(guest_now() - Reader{time.bytes}.bytes(8));
@@ -172,6 +186,9 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
         if (!pc_board->load(in, shift) || !in.complete())
             return false;
     }
+    // The picture is drawn from the VGA's state as it was saved.
+    if (pc_vga != nullptr)
+        load_vga_state(*pc_vga, vga.bytes, vga.size);
     load_cpu(cpu_part.bytes);
     return true;
 }

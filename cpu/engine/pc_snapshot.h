@@ -14,9 +14,10 @@
 //           1 byte    the CPU halted (HLT, or a BIOS call waiting for a key)
 //   "TIME"  qword     the guest tick it was saved at: device times move by the difference
 //   "BORD"  the PIT's channels, the PIC, the keyboard controller and its queue, port
-//           61h, the last read of 3DAh (devices/device_state.cpp)
-// A section a version does not know is skipped; the VGA's and the sound's join as
-// sections of their own.
+//           61h (devices/device_state.cpp)
+//   "VGA "  every register and index, the latches, the 256 KB of planes, the DAC, where
+//           the beam's frame began (devices/vga/vga_state_bytes.h)
+// A section a version does not know is skipped; the sound's joins as a section of its own.
 #pragma once
 
 #include <cstdint>

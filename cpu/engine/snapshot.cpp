@@ -8,6 +8,8 @@
 #include "cpu/engine/pc_snapshot.h"
 #include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
+#include "cpu/engine/vga_window.h"
+#include "devices/vga/vga.h"
 #include "host/file_replace.h"
 #include "host/regular_file.h"
 
@@ -53,7 +55,7 @@ SnapshotLoad load_snapshot(const std::string& path)
     if (file == nullptr)
         return SnapshotLoad::missing;
     // With -x a file may carry the rest of the machine after the subset's part.
-    constexpr std::size_t LARGEST_BLOCK = 4096;
+    constexpr std::size_t LARGEST_BLOCK = 512 * 1024;  // the VGA's 256 KB and its registers
     std::vector<std::uint8_t> bytes(SNAPSHOT_FILE_SIZE + LARGEST_BLOCK + 1);
     const std::size_t length = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
@@ -69,6 +71,9 @@ SnapshotLoad load_snapshot(const std::string& path)
 
     // Straight into guest memory, past the display mirror: the screen keeps its picture.
     std::memcpy(guest_memory, bytes.data(), GUEST_MEMORY_SIZE);
+    // The VGA's window over it is the VGA's own, as the block restored it.
+    if (pc_vga != nullptr)
+        route_vga_window(*pc_vga);
     forget_decoded_code();
     const std::uint8_t* block = bytes.data() + GUEST_MEMORY_SIZE;
     for (std::size_t n = 0; n < std::size(snapshot_registers); ++n)

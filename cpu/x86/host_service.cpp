@@ -6,7 +6,6 @@
 #include "cpu/engine/outside_writes.h"
 #include "cpu/engine/unknown.h"
 #include "cpu/engine/run_flags.h"
-#include "devices/vga_adapter.h"
 #include "cpu/x86/operation_decoder.h"
 #include "cpu/x86/families.h"
 #include "cpu/x86/interrupts.h"
@@ -59,18 +58,19 @@ struct HostService {
             return Flow::stop_here;
         }
         ServiceRegisters r = registers_of(s);
+        // The video BIOS changes the VGA at this instruction's time: the beam's lines
+        // before it are drawn as they were.
+        if (service == 0x10 && pc_board != nullptr) {
+            clock_to_instruction(op);
+            pc_board->vga().advance(pc_board->clock().now());
+        }
         const std::uint32_t flags_image = wrap_address(segment_base[2] + static_cast<Word>(word_register<reg::SP>(s) + 4));
         const Word flags = load_guest<Word>(flags_image);
         r.cf = (flags & 1) != 0;
         r.zf = (flags & 0x40) != 0;
-        const std::uint16_t function = r.ax;
         before_outside_writes();
         const ServiceOutcome outcome = host_service(*pc_services, service, r);
         after_outside_writes(service);
-        // From the first mode 0x13 on, the VGA window's stores reach the screen, as
-        // without -x.
-        if (service == 0x10 && function == 0x0013 && outcome == ServiceOutcome::done)
-            set_display_buffer(vga_window);
         if (outcome == ServiceOutcome::unsupported) {
             service_not_provided(service, r.ah());
             return Flow::stop_here;

@@ -9,6 +9,7 @@
 #include "cpu/engine/decoding.h"
 #include "cpu/engine/flag_liveness.h"
 #include "cpu/engine/pc_state.h"
+#include "cpu/engine/vga_window.h"
 #include "cpu/x86/decoder.h"
 
 // Any of the eight 32-bit registers by number, at run time.
@@ -36,7 +37,7 @@ struct Memory16 {
     {
         return {wrap_address(segment_base[op.seg] + (offset_of<A>(op, s) & 0xFFFF))};
     }
-    static T read(Location at, const Op&, const Live&) { return load_guest<T>(at.linear); }
+    static T read(Location at, const Op&, const Live&) { return load_pc<T>(at.linear); }
     static void write(Location at, const Op&, Live&, T v) { store_guest<T>(at.linear, v); }
 };
 
@@ -60,7 +61,7 @@ struct Memory32 {
         return sum;
     }
     static Location locate(const Op& op, const Live& s) { return {wrap_address(segment_base[op.seg] + offset(op, s))}; }
-    static T read(Location at, const Op&, const Live&) { return load_guest<T>(at.linear); }
+    static T read(Location at, const Op&, const Live&) { return load_pc<T>(at.linear); }
     static void write(Location at, const Op&, Live&, T v) { store_guest<T>(at.linear, v); }
 };
 

@@ -11,6 +11,8 @@
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "bios/bios_data_area.h"
+#include "bios/video_bios.h"
+#include "cpu/engine/vga_window.h"
 #include "host/clock.h"
 #include "devices/guest_clock.h"
 
@@ -50,6 +52,10 @@ void prepare_pc_machine(const std::string& guest_path, bool sound_blaster)
     }
     pc_board = board.get();
     pc_services = services.get();
+    pc_vga = &board->vga();
+    pc_vga->on_window_change(route_vga_window);
+    video_bios_start(guest_memory, *pc_vga);
+    route_vga_window(*pc_vga);
 }
 
 void reset_pc_registers()

@@ -4,6 +4,7 @@
 // leave between two iterations when its budget is spent.
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/vga_window.h"
 #include "cpu/x86/families.h"
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
@@ -104,13 +105,13 @@ struct StringInstruction {
         const Dword step = cpu.DF != 0 ? static_cast<Dword>(-static_cast<std::int32_t>(sizeof(T))) : sizeof(T);
         const Dword mask = WideAddress ? 0xFFFFFFFFu : 0xFFFFu;
         switch (S) {
-        case StringOp::movs: store_guest<T>(destination, load_guest<T>(source)); break;
+        case StringOp::movs: store_guest<T>(destination, load_pc<T>(source)); break;
         case StringOp::stos: store_guest<T>(destination, accumulator<T>(s)); break;
-        case StringOp::lods: set_accumulator<T>(s, load_guest<T>(source)); break;
-        case StringOp::cmps: PcAlu::Cmp::apply<T>(s, load_guest<T>(source), load_guest<T>(destination)); break;
-        case StringOp::scas: PcAlu::Cmp::apply<T>(s, accumulator<T>(s), load_guest<T>(destination)); break;
+        case StringOp::lods: set_accumulator<T>(s, load_pc<T>(source)); break;
+        case StringOp::cmps: PcAlu::Cmp::apply<T>(s, load_pc<T>(source), load_pc<T>(destination)); break;
+        case StringOp::scas: PcAlu::Cmp::apply<T>(s, accumulator<T>(s), load_pc<T>(destination)); break;
         case StringOp::ins: store_guest<T>(destination, port_in<T>(op, word_register<reg::DX>(s))); break;
-        case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_guest<T>(source)); break;
+        case StringOp::outs: port_out<T>(op, word_register<reg::DX>(s), load_pc<T>(source)); break;
         }
         if constexpr (uses_si)
             Index::set(s, reg::SI, (si + step) & mask);

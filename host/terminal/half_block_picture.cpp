@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "devices/code_page_437.h"
 #include "host/host_colour.h"
 
 namespace {
@@ -35,6 +36,20 @@ void append_colour(std::string& out, bool foreground, HostColour colour, ColourD
         out += "5;" + std::to_string(nearest_palette_256(colour.red, colour.green, colour.blue));
     }
     out += 'm';
+}
+
+void append_utf8(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
 }
 
 }  // namespace
@@ -77,14 +92,25 @@ std::string half_block_picture(const std::uint8_t* pixels,
                                const std::array<DacColour, 256>& colours, TerminalSize size,
                                ColourDepth depth)
 {
+    VgaFrame frame;
+    frame.width = SCREEN_WIDTH;
+    frame.height = SCREEN_HEIGHT;
+    frame.pixels.assign(pixels, pixels + SCREEN_WIDTH * SCREEN_HEIGHT);
+    frame.row_table.assign(SCREEN_HEIGHT, 0);
+    frame.tables.push_back(colours);
+    return half_block_picture(frame, size, depth);
+}
+
+std::string half_block_picture(const VgaFrame& frame, TerminalSize size, ColourDepth depth)
+{
     const PictureArea area = fit_picture(size);
     std::string out;
     out.reserve(static_cast<std::size_t>(area.width) * (area.pixel_rows / 2) * 24);
     std::optional<HostColour> last_top, last_bottom;
     const auto pixel = [&](int column, int pixel_row) {
-        const int x = (2 * column + 1) * SCREEN_WIDTH / (2 * area.width);
-        const int y = (2 * pixel_row + 1) * SCREEN_HEIGHT / (2 * area.pixel_rows);
-        return host_colour(colours[pixels[y * SCREEN_WIDTH + x]]);
+        const int x = (2 * column + 1) * frame.width / (2 * area.width);
+        const int y = (2 * pixel_row + 1) * frame.height / (2 * area.pixel_rows);
+        return host_colour(frame.colour_at(x, y));
     };
     for (int row = 0; row < area.pixel_rows / 2; ++row) {
         out += "\x1B[" + std::to_string(area.top + row + 1) + ';' +
@@ -102,5 +128,35 @@ std::string half_block_picture(const std::uint8_t* pixels,
         }
     }
     out += "\x1B[0m";
+    return out;
+}
+
+std::string text_screen(const VgaText& text, TerminalSize size, ColourDepth depth)
+{
+    std::string out;
+    std::optional<HostColour> last_foreground, last_background;
+    const int rows = std::min(text.rows, size.rows - 1);
+    const int columns = std::min(text.columns, size.columns);
+    for (int row = 0; row < rows; ++row) {
+        out += "\x1B[" + std::to_string(row + 1) + ";1H";
+        for (int column = 0; column < columns; ++column) {
+            const TextCell& cell = text.cells[static_cast<std::size_t>(row * text.columns + column)];
+            const HostColour foreground = host_colour(cell.foreground);
+            const HostColour background = host_colour(cell.background);
+            if (foreground != last_foreground)
+                append_colour(out, true, foreground, depth);
+            if (background != last_background)
+                append_colour(out, false, background, depth);
+            last_foreground = foreground;
+            last_background = background;
+            append_utf8(out, cell.character == 0 ? 0x20 : CODE_PAGE_437[cell.character]);
+        }
+    }
+    out += "\x1B[0m";
+    if (text.cursor && text.cursor->second < rows && text.cursor->first < columns)
+        out += "\x1B[" + std::to_string(text.cursor->second + 1) + ';' + std::to_string(text.cursor->first + 1) +
+               "H\x1B[?25h";
+    else
+        out += "\x1B[?25l";
     return out;
 }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devices/vga/shown_picture.h"
+#include "devices/vga/vga.h"
 #include "host/terminal/terminal_key_decoder.h"
 #include "host/terminal/terminal_mode.h"
 
@@ -123,7 +125,13 @@ void TerminalBackend::present_frame()
         last_size_ = size;
         last_picture_.clear();
     }
-    std::string frame = half_block_picture(vga_window, dac_colours(), size, depth_);
+    std::string frame;
+    if (pc_vga != nullptr) {
+        const std::optional<VgaText> text = vga_text(*pc_vga);
+        frame = text ? text_screen(*text, size, depth_) : half_block_picture(shown_picture(), size, depth_);
+    } else {
+        frame = half_block_picture(vga_window, dac_colours(), size, depth_);
+    }
     if (frame == last_picture_)
         return;  // a still picture costs the terminal nothing
     picture += frame;
@@ -151,7 +159,7 @@ void TerminalBackend::capture_keys(bool capture)
 // mode; the console gets it back, cleared, otherwise.
 void TerminalBackend::show_or_hide_picture()
 {
-    const bool wanted = capturing_ && adapter_mode() == AdapterMode::graphics;
+    const bool wanted = capturing_ && (pc_vga != nullptr || adapter_mode() == AdapterMode::graphics);
     if (wanted == picture_shown_)
         return;
     picture_shown_ = wanted;

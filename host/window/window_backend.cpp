@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "devices/vga/shown_picture.h"
+#include "devices/vga/vga.h"
 #include "host/host_colour.h"
 #include "host/window/letterbox.h"
 #include "host/window/sdl_key_map.h"
@@ -70,10 +72,7 @@ bool WindowBackend::open_window()
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ != nullptr)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (texture_ == nullptr) {
+    if (renderer_ == nullptr || !fit_texture(SCREEN_WIDTH, SCREEN_HEIGHT)) {
         if (renderer_ != nullptr)
             SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
@@ -81,7 +80,23 @@ bool WindowBackend::open_window()
         window_ = nullptr;
         return false;
     }
+    return true;
+}
+
+// The texture has the picture's size; a mode of another size gets a new one.
+bool WindowBackend::fit_texture(int width, int height)
+{
+    if (texture_ != nullptr && width == texture_width_ && height == texture_height_)
+        return true;
+    if (texture_ != nullptr)
+        SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture_ == nullptr)
+        return false;
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    texture_width_ = width;
+    texture_height_ = height;
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     return true;
 }
 
@@ -96,18 +111,30 @@ void WindowBackend::video_mode_changed(AdapterMode mode)
 
 void WindowBackend::present_frame()
 {
-    if (window_ == nullptr)
+    if (window_ == nullptr && (pc_vga == nullptr || !open_window()))
         return;
+    const VgaFrame& frame = shown_picture();
+    if (frame.width <= 0 || frame.height <= 0 || !fit_texture(frame.width, frame.height))
+        return;
+    // Rows share their colour table until the guest changed the DAC mid-frame.
     std::array<std::uint32_t, 256> argb{};
-    const std::array<DacColour, 256>& colours = dac_colours();
-    for (std::size_t i = 0; i < argb.size(); ++i) {
-        const HostColour colour = host_colour(colours[i]);
-        argb[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) |
-                  (std::uint32_t{colour.green} << 8) | colour.blue;
+    int converted = -1;
+    for (int y = 0; y < frame.height; ++y) {
+        const int table = frame.row_table[static_cast<std::size_t>(y)];
+        if (table != converted) {
+            const DacTable& colours = frame.tables[static_cast<std::size_t>(table)];
+            for (std::size_t i = 0; i < argb.size(); ++i) {
+                const HostColour colour = host_colour(colours[i]);
+                argb[i] = 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
+                          colour.blue;
+            }
+            converted = table;
+        }
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
+        for (int x = 0; x < frame.width; ++x)
+            pixels_[row + static_cast<std::size_t>(x)] = argb[frame.pixels[row + static_cast<std::size_t>(x)]];
     }
-    for (std::size_t i = 0; i < pixels_.size(); ++i)
-        pixels_[i] = argb[vga_window[i]];
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), SCREEN_WIDTH * sizeof(std::uint32_t));
+    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), frame.width * static_cast<int>(sizeof(std::uint32_t)));
     show_picture();
 }
 

@@ -1,12 +1,13 @@
 // A window (SDL2) as the host screen, keyboard and pointer: it opens at the first
-// graphics-mode entry and shows the adapter's 320 x 200 window through the DAC colours,
-// as a 4:3 picture whatever the window's size.
+// graphics-mode entry (with -x, at the first frame) and shows the picture at its mode's
+// size (shown_picture), as a 4:3 picture whatever the window's size.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -33,6 +34,7 @@ public:
 
 private:
     bool open_window();
+    bool fit_texture(int width, int height);
     void show_picture();
     void handle(const SDL_Event& event);
     std::string title() const;
@@ -44,7 +46,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::array<std::uint32_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels_{};
+    int texture_width_ = 0, texture_height_ = 0;
+    std::vector<std::uint32_t> pixels_;
 };
 
 // Starts SDL's video and gives the window backend, or nothing when SDL cannot start.

@@ -106,7 +106,8 @@ TEST(RunControl, BatchRunsExactlyTheInstructionsAskedFor)
             EXPECT_EQ(session.exit_status, 0);
             EXPECT_EQ(session.output.find("Zembo :->"), std::string::npos);
             EXPECT_EQ(instructions_counted(folder), k) << machine;
-            EXPECT_EQ(read_whole_file(folder.path / "e2e_long_block.bmp").size(), 65078u);
+            // The guest stays in text mode: with -x its picture is mode 3's 720 x 400.
+            EXPECT_EQ(read_whole_file(folder.path / "e2e_long_block.bmp").size(), *machine != '\0' ? 289078u : 65078u);
             EXPECT_GE(read_whole_file(folder.path / "e2e_long_block.zmb").size(), 1048602u);
         }
     }

@@ -12,6 +12,10 @@
 #include "cpu/x86/pc_interface.h"
 #include "devices/device_state.h"
 #include "devices/pc_board.h"
+#include "bios/video_modes.h"
+#include "cpu/engine/vga_window.h"
+#include "devices/vga/vga.h"
+#include "devices/vga_adapter.h"
 #include "tests/support/fixture_files.h"
 
 namespace {
@@ -199,6 +203,37 @@ TEST_F(PcSnapshot, RefusesABadBlockAndWithoutXAnyBlock)
         EXPECT_EQ(cpu.AX, 0x7777) << "nothing loaded";
         EXPECT_EQ(ext.FS, 0);
     }
+}
+
+// F5 in mode 13h, F6 in a session that went back to text mode: the VGA's registers,
+// memory and DAC come back, the guest's window is mode 13h's again, and the picture is
+// drawn at once.
+TEST_F(PcSnapshot, CarriesTheVgaSoThatF6RestoresThePicture)
+{
+    Vga vga;
+    pc_vga = &vga;
+    vga.on_window_change(route_vga_window);
+    program_video_mode(vga, *find_video_mode(0x13), false);
+    vga.memory()[320 * 5 + 7] = 42;
+    dac_port_write(0x3C8, 42);
+    for (const std::uint8_t component : {10, 20, 30})
+        dac_port_write(0x3C9, component);
+    save_snapshot(path);
+
+    program_video_mode(vga, *find_video_mode(0x03), false);
+    adapter_reset();
+    ASSERT_FALSE(vga.window().linear);
+    load_snapshot(path);
+    EXPECT_TRUE(vga.window().linear);
+    EXPECT_EQ(guest_memory[0xA0000 + 320 * 5 + 7], 42);
+    const VgaFrame& frame = vga.shown_frame();
+    ASSERT_EQ(frame.width, 320);
+    ASSERT_EQ(frame.height, 200);
+    EXPECT_EQ(frame.pixels[320 * 5 + 7], 42);
+    EXPECT_EQ(frame.colour_at(7, 5).green, 20);
+    unroute_vga_window();
+    pc_vga = nullptr;
+    adapter_reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bios/bios_data_area.h"
 #include "devices/guest_bytes.h"
 #include "devices/pc_board.h"
+#include "bios/video_bios.h"
 #include "dos/pc_services.h"
 #include "devices/vga_adapter.h"
 
@@ -23,6 +24,7 @@ struct Pc {
     {
         clock.use_instruction_count(1000);
         services.arena = prepare_dos_memory(memory.data(), 0x1000);
+        video_bios_start(memory.data(), board.vga());
     }
     void at(std::uint64_t instructions) { clock.set_instructions(instructions); }
     ServiceOutcome call(std::uint8_t service, ServiceRegisters& regs) { return host_service(services, service, regs); }
@@ -72,8 +74,9 @@ TEST(PcBoard, KeyBytesFedToTheControllerBecomeIrq1OneByOne)
     EXPECT_EQ(regs.ax, 0x1E61);
 }
 
-// Frame 0's retrace spans instructions 13093-13156 at this speed.
-TEST(PcBoard, ARetraceMissedBetweenTwoReadsIsSeenOnce)
+// Frame 0's retrace spans instructions 13093-13156 at this speed (mode 3: 900 dots a
+// line at 28.322 MHz, 449 lines, the retrace on lines 412 and 413).
+TEST(PcBoard, ARetraceMissedBetweenTwoReadsIsMissed)
 {
     Pc pc;
     const auto retrace = [&](std::uint64_t instructions) {
@@ -81,12 +84,10 @@ TEST(PcBoard, ARetraceMissedBetweenTwoReadsIsSeenOnce)
         return (pc.board.io_read(0x3DA) & 0x08) != 0;
     };
     EXPECT_FALSE(retrace(13000));
-    EXPECT_TRUE(retrace(13200));   // it came and went since the last read
-    EXPECT_FALSE(retrace(13201));  // once
-    EXPECT_FALSE(retrace(13201 + 14268 - 200));
+    EXPECT_FALSE(retrace(13200));  // it came and went since the last read: no latch
     EXPECT_TRUE(retrace(13093 + 14268 + 10));  // frame 1's, while it lasts
     EXPECT_TRUE(retrace(13093 + 14268 + 20));
-    EXPECT_FALSE(retrace(13093 + 14268 + 500));  // seen already
+    EXPECT_FALSE(retrace(13093 + 14268 + 500));
 }
 
 TEST(PcBoard, PortsOfTheSubsetMachineStillServeTheDacAndTheRestFloats)
@@ -131,7 +132,7 @@ TEST(VideoBios, ModeAndCursorLiveInTheDataArea)
     regs.ax = 0x0013;
     ASSERT_EQ(pc.call(0x10, regs), ServiceOutcome::done);
     EXPECT_EQ(pc.memory[bda::VIDEO_MODE], 0x13);
-    EXPECT_EQ(adapter_mode(), AdapterMode::graphics);
+    EXPECT_TRUE(pc.board.vga().window().linear);
     regs.ax = 0x0F00;
     pc.call(0x10, regs);
     EXPECT_EQ(regs.ax, 0x2813);  // 40 columns, mode 0x13
@@ -144,21 +145,29 @@ TEST(VideoBios, ModeAndCursorLiveInTheDataArea)
     pc.call(0x10, regs);
     EXPECT_EQ(regs.dx, 0x0A05);
 
-    // A teletype character lands in the guest's window and in the picture.
+    // A teletype character lands in the VGA's memory and in the guest's linear window.
     regs.ax = 0x0E41;
     regs.bx = 0x000F;
     pc.call(0x10, regs);
     const std::uint32_t top_left = (10 * 8) * 320 + 5 * 8;
     EXPECT_EQ(pc.memory[0xA0000 + top_left + 2], 15);  // row 0 of 'A' is ..##....
-    EXPECT_EQ(vga_window[top_left + 2], 15);
+    EXPECT_EQ(pc.board.vga().memory()[top_left + 2], 15);
     EXPECT_EQ(pc.memory[bda::CURSOR_POSITION], 6);
 
+    // In text mode the teletype writes the character into plane 0, keeping the attribute.
     regs.ax = 0x0003;
     pc.call(0x10, regs);
+    EXPECT_EQ(pc.memory[bda::VIDEO_MODE], 0x03);
     regs.ax = 0x0E41;
-    EXPECT_EQ(pc.call(0x10, regs), ServiceOutcome::unsupported);  // text goes to the console
+    EXPECT_EQ(pc.call(0x10, regs), ServiceOutcome::done);
+    EXPECT_EQ(pc.board.vga().memory()[0], 'A');
+    EXPECT_EQ(pc.board.vga().memory()[1], 0x07);
     regs.ax = 0x0012;
-    EXPECT_EQ(pc.call(0x10, regs), ServiceOutcome::unsupported);
+    EXPECT_EQ(pc.call(0x10, regs), ServiceOutcome::done);
+    EXPECT_EQ(pc.memory[bda::VIDEO_MODE], 0x12);
+    regs.ax = 0x0014;  // no such mode: nothing changes
+    EXPECT_EQ(pc.call(0x10, regs), ServiceOutcome::done);
+    EXPECT_EQ(pc.memory[bda::VIDEO_MODE], 0x12);
     adapter_reset();
 }
 

@@ -1,25 +1,47 @@
+// Text in mode 13h through INT 10h AH=09h and 0Eh: glyphs of the font INT 43h points at
+// in 8 x 8 cells, set dots in the colour and clear ones in colour 0, the teletype rules.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "bios/bios_data_area.h"
-#include "bios/graphics_text.h"
-#include "devices/guest_bytes.h"
 #include "bios/rom_area.h"
+#include "bios/video_bios.h"
+#include "devices/guest_bytes.h"
+#include "devices/vga/vga.h"
 #include "devices/vga_adapter.h"
 
 namespace {
 
 constexpr std::uint8_t BACKGROUND = 0x55;  // what lay in the window before
 
+// Mode 13h on the -x VGA, whose first 64 KB are the mode's pixels in the CPU's order.
 struct Machine {
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(GUEST_MEMORY_BYTES);
-    std::vector<std::uint8_t> window = std::vector<std::uint8_t>(VGA_WINDOW_BYTES, BACKGROUND);
+    Vga vga;
+    std::uint8_t* window = vga.memory().data();
     Machine()
     {
         install_rom_area(memory.data());
         bda_initialise(memory.data());
+        call(0x0013, 0, 0);
+        std::fill_n(window, VGA_WINDOW_BYTES, BACKGROUND);
     }
+    ~Machine() { adapter_reset(); }
+    void call(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx)
+    {
+        ServiceRegisters regs;
+        regs.ax = ax;
+        regs.bx = bx;
+        regs.cx = cx;
+        ASSERT_EQ(video_bios_call(memory.data(), vga, regs), ServiceOutcome::done);
+    }
+    // AH = 09h: count copies of character in colour from the cursor on.
+    void write_characters(std::uint8_t character, std::uint8_t colour, std::uint16_t count)
+    {
+        call(static_cast<std::uint16_t>(0x0900 | character), colour, count);
+    }
+    void teletype(std::uint8_t character, std::uint8_t colour) { call(static_cast<std::uint16_t>(0x0E00 | character), colour, 0); }
     void cursor(int column, int row)
     {
         memory[bda::CURSOR_POSITION] = static_cast<std::uint8_t>(column);
@@ -62,7 +84,7 @@ TEST(GraphicsText, DrawsAGlyphOfTheRomFontInItsCell)
 {
     Machine pc;
     pc.cursor(1, 2);
-    write_characters_13h(pc.memory.data(), pc.window.data(), 'A', 15, 1);
+    pc.write_characters('A', 15, 1);
     EXPECT_EQ(pc.cell(1, 2, 15), LETTER_A);
     EXPECT_EQ(pc.window[16 * SCREEN_WIDTH + 7], BACKGROUND);  // the cell to the left is untouched
     EXPECT_EQ(pc.window[24 * SCREEN_WIDTH + 8], BACKGROUND);  // and the one below
@@ -73,7 +95,7 @@ TEST(GraphicsText, RepeatsAlongTheRowAndOntoTheNext)
 {
     Machine pc;
     pc.cursor(38, 0);
-    write_characters_13h(pc.memory.data(), pc.window.data(), 'A', 4, 3);
+    pc.write_characters('A', 4, 3);
     EXPECT_EQ(pc.cell(38, 0, 4), LETTER_A);
     EXPECT_EQ(pc.cell(39, 0, 4), LETTER_A);
     EXPECT_EQ(pc.cell(0, 1, 4), LETTER_A);
@@ -86,7 +108,7 @@ TEST(GraphicsText, UsesTheFontThatInt43hPointsAt)
     // A program's font at 2000:0000 whose 'A' is a solid block.
     store_far_pointer(pc.memory.data(), 0x43 * 4, 0x2000, 0x0000);
     std::fill_n(pc.memory.begin() + linear_address(0x2000, 'A' * 8), 8, 0xFF);
-    write_characters_13h(pc.memory.data(), pc.window.data(), 'A', 9, 1);
+    pc.write_characters('A', 9, 1);
     EXPECT_EQ(pc.cell(0, 0, 9), uniform_cell('#'));
 }
 
@@ -109,9 +131,9 @@ TEST_P(Teletype, MovesTheCursorByTheBiosRules)
     const TeletypeCase& c = GetParam();
     Machine pc;
     // A mark in the top row of cells, to see whether the picture scrolled.
-    std::fill_n(pc.window.begin(), SCREEN_WIDTH * 8, std::uint8_t{7});
+    std::fill_n(pc.window, SCREEN_WIDTH * 8, std::uint8_t{7});
     pc.cursor(c.column, c.row);
-    teletype_13h(pc.memory.data(), pc.window.data(), c.character, 15);
+    pc.teletype(c.character, 15);
     EXPECT_EQ(pc.column(), c.column_after);
     EXPECT_EQ(pc.row(), c.row_after);
     const int drawn_row = c.scrolled ? c.row - 1 : c.row;

@@ -1,0 +1,53 @@
+#include "cpu/engine/vga_window.h"
+
+#include <algorithm>
+
+#include "devices/vga/vga.h"
+
+namespace {
+
+constexpr std::uint32_t ROUTED_BASE = 0xA0000;
+constexpr std::uint32_t ROUTED_END = 0xC0000;
+
+void clear_routing()
+{
+    for (std::uint32_t a = ROUTED_BASE; a < ROUTED_END; ++a)
+        memory_attributes[a] &= static_cast<std::uint8_t>(~(attribute::VGA | attribute::PLANAR));
+}
+
+}  // namespace
+
+void route_vga_window(Vga& vga)
+{
+    clear_routing();
+    const VgaWindow w = vga.window();
+    if (w.linear) {
+        std::copy_n(vga.memory().begin(), VGA_WINDOW_SIZE, guest_memory + VGA_WINDOW_BASE);
+        display_buffer = vga.memory().data();
+        for (std::uint32_t k = 0; k < VGA_WINDOW_SIZE; ++k)
+            memory_attributes[VGA_WINDOW_BASE + k] |= attribute::VGA;
+        return;
+    }
+    for (std::uint32_t a = w.base; a < w.base + w.size; ++a)
+        memory_attributes[a] |= attribute::PLANAR;
+}
+
+void unroute_vga_window()
+{
+    clear_routing();
+    display_buffer = nullptr;
+}
+
+std::uint8_t planar_load(std::uint32_t linear)
+{
+    if (pc_vga != nullptr)
+        if (const std::optional<std::uint8_t> value = pc_vga->bus_read(linear))
+            return *value;
+    return guest_memory[linear];
+}
+
+void planar_store(std::uint32_t linear, std::uint8_t value)
+{
+    if (pc_vga != nullptr)
+        pc_vga->bus_write(linear, value);
+}

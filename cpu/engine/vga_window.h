@@ -1,0 +1,34 @@
+// How the -x machine's memory reaches the VGA: the window's bytes carry attribute::VGA
+// (mode 13h's chained stores go straight into the VGA's memory, as without -x into the
+// subset's picture) or attribute::PLANAR (every load and store goes through the VGA's
+// graphics controller). The engine's loads of the -x CPU come through load_pc.
+#pragma once
+
+#include "cpu/engine/live_state.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/operands.h"
+
+class Vga;
+
+// The VGA's window changed: the attributes and the display copy follow. In the linear
+// window the guest's A0000-AFFFF are first filled from the VGA's memory, which the
+// engine's loads read there.
+void route_vga_window(Vga& vga);
+
+// Routes nothing to a VGA any more (the subset machine, a test's end).
+void unroute_vga_window();
+
+[[gnu::cold, gnu::noinline]] std::uint8_t planar_load(std::uint32_t linear);
+[[gnu::cold, gnu::noinline]] void planar_store(std::uint32_t linear, std::uint8_t value);
+
+template <OperandWidth T>
+inline T load_pc(std::uint32_t linear)
+{
+    if ((memory_attributes[wrap_address(linear)] & attribute::PLANAR) != 0) [[unlikely]] {
+        T value = 0;
+        for (unsigned k = 0; k < sizeof(T); ++k)
+            value |= static_cast<T>(T{planar_load(wrap_address(linear + k))} << (8 * k));
+        return value;
+    }
+    return load_guest<T>(linear);
+}

@@ -1,0 +1,122 @@
+// The CPU's side of the VGA's memory: the window's address decoding, the graphics
+// controller's four write modes and two read modes, and the latches.
+#include "devices/vga/vga.h"
+
+namespace {
+
+std::uint8_t rotate_right(std::uint8_t value, unsigned count)
+{
+    count &= 7;
+    return static_cast<std::uint8_t>((value >> count) | (value << ((8 - count) & 7)));
+}
+
+std::uint8_t combine(std::uint8_t function, std::uint8_t value, std::uint8_t latch)
+{
+    switch (function) {
+    case 1: return value & latch;
+    case 2: return value | latch;
+    case 3: return value ^ latch;
+    default: return value;
+    }
+}
+
+constexpr std::uint8_t all_or_none(bool set) { return set ? 0xFF : 0x00; }
+
+struct WindowPlace {
+    std::uint32_t offset;
+    std::uint8_t planes;  // write: the planes reached; read: bit 0-1 the plane read, or 0xFF
+};
+
+}  // namespace
+
+VgaWindow Vga::window() const
+{
+    static constexpr std::uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+    static constexpr std::uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    VgaWindow w;
+    w.base = bases[regs_.memory_map()];
+    w.size = sizes[regs_.memory_map()];
+    w.linear = regs_.chain_4() && w.base == 0xA0000 && regs_.write_mode() == 0 && regs_.enable_set_reset() == 0 &&
+               regs_.rotate_count() == 0 && regs_.logic_function() == 0 && regs_.bit_mask() == 0xFF &&
+               regs_.map_mask() == 0x0F && !regs_.read_mode_compare();
+    if (w.linear)
+        w.size = 0x10000;
+    return w;
+}
+
+bool Vga::bus_write(std::uint32_t linear, std::uint8_t value)
+{
+    if (linear < window_.base || linear >= window_.base + window_.size)
+        return false;
+    const std::uint32_t x = linear - window_.base;
+    if (regs_.chain_4()) {
+        write_planes((x >> 2) & 0xFFFF, static_cast<std::uint8_t>(regs_.map_mask() & (1u << (x & 3))), value);
+    } else if (regs_.odd_even()) {
+        const std::uint8_t pair = (x & 1) != 0 ? 0x0A : 0x05;
+        write_planes((x >> 1) & 0xFFFF, regs_.map_mask() & pair, value);
+    } else {
+        write_planes(x & 0xFFFF, regs_.map_mask(), value);
+    }
+    return true;
+}
+
+std::optional<std::uint8_t> Vga::bus_read(std::uint32_t linear)
+{
+    if (linear < window_.base || linear >= window_.base + window_.size)
+        return std::nullopt;
+    const std::uint32_t x = linear - window_.base;
+    if (regs_.chain_4())
+        return read_planes((x >> 2) & 0xFFFF, static_cast<std::uint8_t>(x & 3));
+    if (regs_.odd_even() || regs_.odd_even_read())
+        return read_planes((x >> 1) & 0xFFFF, static_cast<std::uint8_t>((regs_.read_map() & 2) | (x & 1)));
+    return read_planes(x & 0xFFFF, regs_.read_map());
+}
+
+void Vga::write_planes(std::uint32_t offset, std::uint8_t planes, std::uint8_t value)
+{
+    std::uint8_t* cell = memory_.data() + offset * 4;
+    const std::uint8_t rotated = rotate_right(value, regs_.rotate_count());
+    std::uint8_t mask = regs_.bit_mask();
+    for (unsigned p = 0; p < 4; ++p) {
+        if ((planes & (1u << p)) == 0)
+            continue;
+        const std::uint8_t latch = regs_.latches[p];
+        const bool set_reset_bit = (regs_.set_reset() & (1u << p)) != 0;
+        std::uint8_t data = 0;
+        switch (regs_.write_mode()) {
+        case 0:
+            data = (regs_.enable_set_reset() & (1u << p)) != 0 ? all_or_none(set_reset_bit) : rotated;
+            data = combine(regs_.logic_function(), data, latch);
+            break;
+        case 1:
+            cell[p] = latch;
+            continue;
+        case 2:
+            data = combine(regs_.logic_function(), all_or_none((value & (1u << p)) != 0), latch);
+            break;
+        case 3:
+            mask = static_cast<std::uint8_t>(regs_.bit_mask() & rotated);
+            data = all_or_none(set_reset_bit);
+            break;
+        }
+        cell[p] = static_cast<std::uint8_t>((data & mask) | (latch & ~mask));
+    }
+}
+
+std::uint8_t Vga::read_planes(std::uint32_t offset, std::uint8_t plane)
+{
+    const std::uint8_t* cell = memory_.data() + offset * 4;
+    for (unsigned p = 0; p < 4; ++p)
+        regs_.latches[p] = cell[p];
+    if (!regs_.read_mode_compare())
+        return cell[plane & 3];
+    // Colour compare: a bit is set where every plane that counts matches its colour bit.
+    std::uint8_t match = 0xFF;
+    for (unsigned p = 0; p < 4; ++p) {
+        if ((regs_.colour_dont_care() & (1u << p)) == 0)
+            continue;
+        const std::uint8_t wanted = all_or_none((regs_.colour_compare() & (1u << p)) != 0);
+        match &= static_cast<std::uint8_t>(~(cell[p] ^ wanted));
+    }
+    return match;
+}
