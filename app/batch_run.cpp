@@ -2,6 +2,7 @@
 
 #include "app/hotkeys.h"
 #include "app/program_values.h"
+#include "app/sound_output.h"
 
 void write_batch_results()
 {
@@ -9,4 +10,5 @@ void write_batch_results()
         return;
     take_screenshot();
     save_guest_snapshot();
+    write_sound_file();
 }

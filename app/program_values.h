@@ -19,3 +19,5 @@ constexpr std::int32_t LARGEST_PROGRAM_SIZE = 960160;
 inline std::uint32_t cycles_per_ms = 0;
 // -b K: a headless run of K instructions without the console; 0: an ordinary session.
 inline std::uint64_t batch_instructions = 0;
+// -s: the PC's sound is neither played nor written.
+inline bool sound_silenced = false;

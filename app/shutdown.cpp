@@ -7,6 +7,7 @@
 #include "app/benchmark_report.h"
 #include "app/dos_call_report.h"
 #include "app/program_values.h"
+#include "app/sound_output.h"
 #include "cpu/engine/run_flags.h"
 #include "app/keyboard_capture.h"
 #include "cpu/engine/execute.h"
@@ -34,6 +35,7 @@ void shutdown(ExitStatus status)
                    stdout);
     }
     report_refused_dos_calls(stdout);
+    report_sound_devices(stdout);
     write_statistics_file();
     std::fflush(stdout);
     std::exit(static_cast<int>(status));

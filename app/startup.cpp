@@ -17,6 +17,7 @@
 #include "app/run_request.h"
 #include "cpu/engine/run_stats.h"
 #include "app/shutdown.h"
+#include "app/sound_output.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
 #include "cpu/engine/cpu_state.h"
@@ -55,6 +56,7 @@ void apply_options(const CommandLine& line)
         guest_clock().use_instruction_count(cycles_per_ms);
     }
     batch_instructions = line.batch_instructions.value_or(0);
+    sound_silenced = line.silence;
 }
 
 bool pc_machine() { return machine_kind == MachineKind::pc; }
@@ -84,6 +86,7 @@ bool load_guest()
     std::fclose(file);
     if (pc_machine()) {
         prepare_pc_machine();
+        start_sound_output(sound_silenced, batch_instructions != 0);
         give_keys_to_guest();
     }
 

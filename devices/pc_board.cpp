@@ -31,6 +31,8 @@ std::uint8_t PcBoard::io_read(std::uint16_t port)
         return port_b_.read(pit_, clock_.now());
     if (port == VGA_STATUS)
         return vga_status();
+    if (PcSound::is_sound_port(port))
+        return sound_.io_read(port, clock_.now());
     return io_read_byte(port);
 }
 
@@ -50,20 +52,28 @@ std::uint8_t PcBoard::vga_status()
     return status;
 }
 
-// The sound ports (the speaker through port 0x61 and PIT channel 2, MIDI at 0x330,
-// AdLib at 0x388) take their writes without a sound for now.
+// The speaker hears PIT channel 2 and port 0x61 up to a write with their old state and
+// from it on with the new one.
 void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
 {
-    if (pic_port(port))
+    if (pic_port(port)) {
         pic_.write(port, value);
-    else if (pit_port(port))
+    } else if (pit_port(port)) {
+        sound_.follow_speaker(clock_.now());
         pit_.write(port, value, clock_.now());
-    else if (keyboard_port(port))
+        sound_.follow_speaker(clock_.now());
+    } else if (keyboard_port(port)) {
         keyboard_.write(port, value);
-    else if (port == PORT_B)
+    } else if (port == PORT_B) {
+        sound_.follow_speaker(clock_.now());
         port_b_.write(value);
-    else
+        pit_.set_gate(2, port_b_.speaker_gate(), clock_.now());
+        sound_.follow_speaker(clock_.now());
+    } else if (PcSound::is_sound_port(port)) {
+        sound_.io_write(port, value, clock_.now());
+    } else {
         io_write_byte(port, value);
+    }
 }
 
 void PcBoard::update()
@@ -72,6 +82,8 @@ void PcBoard::update()
         pic_.raise(TIMER_IRQ);
     if (keyboard_.service())
         pic_.raise(KEYBOARD_IRQ);
+    if (sound_.due(clock_.now()))
+        sound_.render_to(clock_.now());
 }
 
 std::optional<std::uint8_t> PcBoard::pending_interrupt()

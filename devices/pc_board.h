@@ -19,19 +19,23 @@
 #include "devices/keyboard_controller.h"
 #include "devices/pic.h"
 #include "devices/pit.h"
+#include "devices/sound/pc_sound.h"
 #include "devices/system_control_port.h"
 
 class PcBoard {
 public:
-    explicit PcBoard(GuestClock& clock) : clock_(clock) {}
+    // Port 0x61 starts at 0: channel 2's gate is low.
+    explicit PcBoard(GuestClock& clock) : clock_(clock) { pit_.set_gate(2, port_b_.speaker_gate(), 0); }
 
     // 0x20-0x21 PIC, 0x40-0x43 PIT, 0x60 and 0x64 keyboard controller, 0x61 port B,
-    // 0x3DA VGA status; the rest as without -x (the DAC, the game port, 0xFF).
+    // 0x3DA VGA status, the sound devices' (pc_sound.h); the rest as without -x (the
+    // DAC, the game port, 0xFF).
     std::uint8_t io_read(std::uint16_t port);
     void io_write(std::uint16_t port, std::uint8_t value);
 
-    // Brings the devices up to now: timer edges become IRQ0, and a byte entering the
-    // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1.
+    // Brings the devices up to now: timer edges become IRQ0, a byte entering the
+    // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1, and
+    // the sound's frames are made every 10 ms of guest time.
     void update();
 
     // After update: the vector the PIC would give the CPU now.
@@ -45,6 +49,7 @@ public:
     Pit& pit() { return pit_; }
     Pic& pic() { return pic_; }
     KeyboardController& keyboard() { return keyboard_; }
+    PcSound& sound() { return sound_; }
 
 private:
     std::uint8_t vga_status();
@@ -55,4 +60,5 @@ private:
     Pic pic_;
     KeyboardController keyboard_;
     SystemControlPort port_b_;
+    PcSound sound_{pit_, port_b_};
 };

@@ -1,0 +1,15 @@
+// Where the PC's sound goes (-x): into a recording that a batch run writes as NAME.wav,
+// or nowhere with -s. The subset machine has no sound.
+#pragma once
+
+#include <cstdio>
+
+// After the PC is prepared: a batch run records, unless silenced.
+void start_sound_output(bool silenced, bool batch);
+
+// A batch run's NAME.wav beside the screenshot and the snapshot: the frames up to the
+// run's last guest tick.
+void write_sound_file();
+
+// The end report's line naming the sound devices the guest used; nothing when none.
+void report_sound_devices(std::FILE* out);
