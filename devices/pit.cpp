@@ -113,7 +113,7 @@ std::optional<std::uint64_t> Pit::next_output_change(int channel, std::uint64_t 
     if (c.next && after < c.next->start) {
         // The rewrite starts on a rising edge of the old run, where the new one starts high.
         const std::optional<std::uint64_t> change = change_in_run(m, c.run, after);
-        if (change && *change < c.next->start)
+        if (change && *change <= c.next->start)
             return change;
         return change_in_run(m, *c.next, c.next->start);
     }

@@ -91,7 +91,7 @@ tick:   inc word [cs:ticks]
 voice:  dw 0x2001, 0x2301       ; multiple 1
         dw 0x403F, 0x4300       ; levels
         dw 0x60F0, 0x63F0       ; attack 15, decay 0
-        dw 0x8077, 0x8377       ; sustain 7, release 7
+        dw 0x807F, 0x837F       ; sustain 7, release 15: the note stops at key off
         dw 0xC031               ; both sides, additive
         dw 0xA044               ; F-number low byte
         dw 0xB032               ; key on, block 4, F-number bits 8-9 = 2

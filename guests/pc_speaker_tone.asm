@@ -8,7 +8,7 @@ org 0x100
 
 TICK_COUNT   equ 1193          ; channel 0: 1 ms
 %ifndef TONE_DIVISOR
-TONE_DIVISOR equ 2712
+%define TONE_DIVISOR 2712
 %endif
 TONE_MS      equ 250
 
