@@ -1,5 +1,7 @@
 #include "devices/pc_board.h"
 
+#include <algorithm>
+
 #include "devices/ports.h"
 #include "devices/vga_timing.h"
 
@@ -7,6 +9,7 @@ namespace {
 
 constexpr int TIMER_IRQ = 0;
 constexpr int KEYBOARD_IRQ = 1;
+constexpr int SOUND_BLASTER_IRQ = 7;
 
 bool pic_port(std::uint16_t port) { return port == 0x20 || port == 0x21; }
 bool pit_port(std::uint16_t port) { return port >= 0x40 && port <= 0x43; }
@@ -33,6 +36,10 @@ std::uint8_t PcBoard::io_read(std::uint16_t port)
         return vga_status();
     if (PcSound::is_sound_port(port))
         return sound_.io_read(port, clock_.now());
+    if (DmaController::is_port(port)) {
+        sound_.follow_dma(clock_.now());
+        return dma_.read(port);
+    }
     return io_read_byte(port);
 }
 
@@ -71,6 +78,9 @@ void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
         sound_.follow_speaker(clock_.now());
     } else if (PcSound::is_sound_port(port)) {
         sound_.io_write(port, value, clock_.now());
+    } else if (DmaController::is_port(port)) {
+        sound_.follow_dma(clock_.now());
+        dma_.write(port, value);
     } else {
         io_write_byte(port, value);
     }
@@ -82,8 +92,19 @@ void PcBoard::update()
         pic_.raise(TIMER_IRQ);
     if (keyboard_.service())
         pic_.raise(KEYBOARD_IRQ);
+    if (sound_.take_interrupt(clock_.now()))
+        pic_.raise(SOUND_BLASTER_IRQ);
     if (sound_.due(clock_.now()))
         sound_.render_to(clock_.now());
+}
+
+std::optional<std::uint64_t> PcBoard::next_event_tick() const
+{
+    const std::optional<std::uint64_t> timer = pit_.next_irq0_tick();
+    const std::optional<std::uint64_t> blaster = sound_.next_interrupt_tick();
+    if (timer && blaster)
+        return std::min(*timer, *blaster);
+    return timer ? timer : blaster;
 }
 
 std::optional<std::uint8_t> PcBoard::pending_interrupt()

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/dma_controller.h"
 #include "devices/guest_clock.h"
 #include "devices/keyboard_controller.h"
 #include "devices/pic.h"
@@ -42,8 +43,12 @@ public:
     std::optional<std::uint8_t> pending_interrupt();
     std::optional<std::uint8_t> acknowledge_interrupt() { return pic_.acknowledge(); }
 
-    // The next IRQ0 edge in guest ticks (none while channel 0 is stopped).
-    std::optional<std::uint64_t> next_event_tick() const { return pit_.next_irq0_tick(); }
+    // The next IRQ0 edge or Sound Blaster block end in guest ticks (none while neither
+    // is coming).
+    std::optional<std::uint64_t> next_event_tick() const;
+
+    // The guest's 1 MB, which DMA reads.
+    void set_memory(const std::uint8_t* memory) { sound_.set_memory(memory); }
 
     GuestClock& clock() { return clock_; }
     Pit& pit() { return pit_; }
@@ -60,5 +65,6 @@ private:
     Pic pic_;
     KeyboardController keyboard_;
     SystemControlPort port_b_;
-    PcSound sound_{pit_, port_b_};
+    DmaController dma_;
+    PcSound sound_{pit_, port_b_, dma_};
 };

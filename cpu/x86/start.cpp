@@ -28,6 +28,7 @@ void prepare_pc_machine()
         bda_set_tick_count(guest_memory, local_time_of_day_ticks());
     board = std::make_unique<PcBoard>(guest_clock());
     services = std::make_unique<PcServices>(PcServices{*board, guest_memory, arena});
+    board->set_memory(guest_memory);
     pc_board = board.get();
     pc_services = services.get();
 }

@@ -21,10 +21,12 @@ std::int16_t clamped(std::int32_t sample) { return static_cast<std::int16_t>(std
 
 }  // namespace
 
-bool PcSound::is_sound_port(std::uint16_t port) { return opl_port(port); }
+bool PcSound::is_sound_port(std::uint16_t port) { return opl_port(port) || SoundBlaster::is_port(port); }
 
 std::uint8_t PcSound::io_read(std::uint16_t port, std::uint64_t now)
 {
+    if (SoundBlaster::is_port(port))
+        return blaster_.read(port, now, dma_, memory_);
     if (opl_port(port) && (port & 1) == 0)
         return opl_.status(now);
     return 0xFF;
@@ -32,6 +34,10 @@ std::uint8_t PcSound::io_read(std::uint16_t port, std::uint64_t now)
 
 void PcSound::io_write(std::uint16_t port, std::uint8_t value, std::uint64_t now)
 {
+    if (SoundBlaster::is_port(port)) {
+        blaster_.write(port, value, now, dma_, memory_);
+        return;
+    }
     if (!opl_port(port))
         return;
     if ((port & 1) == 0)
@@ -42,27 +48,43 @@ void PcSound::io_write(std::uint16_t port, std::uint8_t value, std::uint64_t now
 
 bool PcSound::due(std::uint64_t now) const { return samples_before(now) >= rendered_ + FRAMES_PER_RENDER; }
 
+bool PcSound::take_interrupt(std::uint64_t now)
+{
+    blaster_.advance(now, dma_, memory_);
+    return blaster_.take_interrupt();
+}
+
 void PcSound::render_to(std::uint64_t now)
 {
     follow_speaker(now);
+    blaster_.advance(now, dma_, memory_);
+    const std::int32_t card_gain = blaster_.master_gain();
     const std::uint64_t end = samples_before(now);
     std::array<std::int32_t, 2 * CHUNK> mix{};
     std::array<std::int32_t, CHUNK> mono{};
+    std::array<std::int32_t, CHUNK> card_mono{};
     std::array<StereoFrame, CHUNK> frames{};
     while (rendered_ < end) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, end - rendered_));
         if (sink_ == nullptr) {
             speaker_.skip(n);
+            blaster_.skip(n);
             opl_.mix_into(nullptr, rendered_, rendered_ + n);
             rendered_ += n;
             continue;
         }
         std::fill_n(mix.begin(), 2 * n, 0);
         std::fill_n(mono.begin(), n, 0);
+        std::fill_n(card_mono.begin(), n, 0);
         speaker_.mix_into(mono.data(), n);
+        blaster_.mix_into(card_mono.data(), n);
         opl_.mix_into(mix.data(), rendered_, rendered_ + n);
-        for (std::size_t i = 0; i < n; ++i)
-            frames[i] = StereoFrame{clamped(mix[2 * i] + mono[i]), clamped(mix[2 * i + 1] + mono[i])};
+        // The card's master volume turns its DAC and its FM down; the speaker is the PC's.
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t left = (mix[2 * i] + card_mono[i]) * card_gain / 256;
+            const std::int32_t right = (mix[2 * i + 1] + card_mono[i]) * card_gain / 256;
+            frames[i] = StereoFrame{clamped(left + mono[i]), clamped(right + mono[i])};
+        }
         sink_->take(frames.data(), n);
         rendered_ += n;
     }
@@ -77,5 +99,6 @@ std::string PcSound::devices_used() const
     };
     add(speaker_.used(), "haut-parleur");
     add(opl_.used(), "AdLib (OPL3)");
+    add(blaster_.used(), "Sound Blaster");
     return names;
 }

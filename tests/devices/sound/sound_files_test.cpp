@@ -38,11 +38,13 @@ BatchSound batch_sound(const std::string& guest, std::vector<std::string> extra 
 struct ToneCase {
     const char* guest;
     double hz;
+    double milliseconds = 250.0;
 };
 
 class GuestTone : public testing::TestWithParam<ToneCase> {};
 
-// The guests sound for 250 ms, counted on a 1 ms timer, then switch their sound off.
+// The guests sound for 250 ms, counted on a 1 ms timer, then switch their sound off; the
+// Sound Blaster's plays two DMA blocks of 99 ms, the second started by the first's IRQ 7.
 TEST_P(GuestTone, HasItsPitchAndLength)
 {
     const BatchSound run = batch_sound(GetParam().guest);
@@ -55,7 +57,7 @@ TEST_P(GuestTone, HasItsPitchAndLength)
     const std::optional<Sounding> tone = sounding(wav.left);
     ASSERT_TRUE(tone);
     const double half_period_ms = 500.0 / GetParam().hz;
-    EXPECT_NEAR(tone->milliseconds(wav.rate), 250.0, half_period_ms + 1.0);
+    EXPECT_NEAR(tone->milliseconds(wav.rate), GetParam().milliseconds, half_period_ms + 1.0);
     // Both sides (the OPL3 gives the right one a sample after the left).
     for (const std::vector<std::int16_t>* side : {&wav.left, &wav.right}) {
         EXPECT_NEAR(pitch_hz(*side, wav.rate, tone->first, tone->last), GetParam().hz, GetParam().hz * 0.002);
@@ -69,13 +71,15 @@ INSTANTIATE_TEST_SUITE_P(Guests, GuestTone,
                          testing::Values(ToneCase{"pc_speaker_tone", 1193182.0 / 2712},    // channel 2, mode 3
                                          ToneCase{"pc_speaker_tone_1k", 1193182.0 / 1193},
                                          ToneCase{"pc_speaker_toggle", 500.0},             // bit 1 flipped each ms
-                                         ToneCase{"pc_adlib_note", 440.0}),                // F-number 244h, block 4
+                                         ToneCase{"pc_adlib_note", 440.0},                 // F-number 244h, block 4
+                                         ToneCase{"pc_blaster_dma", 1e6 / 45 / 50, 198.0}),  // time constant D3h
                          [](const testing::TestParamInfo<ToneCase>& info) { return std::string(info.param.guest); });
 
 TEST(GuestSound, TheEndReportNamesTheDevicesUsed)
 {
     EXPECT_NE(batch_sound("pc_speaker_tone").session.output.find("Son : haut-parleur\n"), std::string::npos);
     EXPECT_NE(batch_sound("pc_adlib_note").session.output.find("Son : AdLib (OPL3)\n"), std::string::npos);
+    EXPECT_NE(batch_sound("pc_blaster_dma").session.output.find("Son : Sound Blaster\n"), std::string::npos);
     EXPECT_EQ(batch_sound("pc_ticks").session.output.find("Son :"), std::string::npos);
 }
 
@@ -90,7 +94,7 @@ TEST(GuestSound, ASilentGuestGivesSilenceAsLongAsTheRun)
 
 TEST(GuestSound, TwoBatchRunsWriteTheSameWav)
 {
-    for (const char* guest : {"pc_adlib_note", "pc_speaker_tone"}) {
+    for (const char* guest : {"pc_adlib_note", "pc_speaker_tone", "pc_blaster_dma"}) {
         SCOPED_TRACE(guest);
         const BatchSound first = batch_sound(guest);
         const BatchSound second = batch_sound(guest);
