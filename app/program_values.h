@@ -21,3 +21,5 @@ inline std::uint32_t cycles_per_ms = 0;
 inline std::uint64_t batch_instructions = 0;
 // -s: the PC's sound is neither played nor written.
 inline bool sound_silenced = false;
+// -sf FILE: the General MIDI SoundFont; empty: the one installed.
+inline std::string soundfont_path;

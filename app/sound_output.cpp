@@ -18,7 +18,10 @@ std::unique_ptr<SoundRecording> recording;
 
 void start_sound_output(bool silenced, bool batch)
 {
-    if (pc_board == nullptr || silenced || !batch)
+    if (pc_board == nullptr)
+        return;
+    pc_board->sound().set_soundfont(soundfont_path);
+    if (silenced || !batch)
         return;
     recording = std::make_unique<SoundRecording>();
     pc_board->sound().set_sink(recording.get());
@@ -39,4 +42,6 @@ void report_sound_devices(std::FILE* out)
         return;
     if (const std::string used = pc_board->sound().devices_used(); !used.empty())
         std::fprintf(out, "Son : %s\n", used.c_str());
+    if (const std::string& error = pc_board->sound().midi_error(); !error.empty())
+        std::fprintf(out, "General MIDI muet : %s\n", error.c_str());
 }

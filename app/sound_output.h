@@ -11,5 +11,6 @@ void start_sound_output(bool silenced, bool batch);
 // run's last guest tick.
 void write_sound_file();
 
-// The end report's line naming the sound devices the guest used; nothing when none.
+// The end report's line naming the sound devices the guest used (nothing when none), and
+// why General MIDI stayed silent when it did.
 void report_sound_devices(std::FILE* out);

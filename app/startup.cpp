@@ -57,6 +57,7 @@ void apply_options(const CommandLine& line)
     }
     batch_instructions = line.batch_instructions.value_or(0);
     sound_silenced = line.silence;
+    soundfont_path = line.soundfont;
 }
 
 bool pc_machine() { return machine_kind == MachineKind::pc; }

@@ -1,15 +1,12 @@
 ; The PC of -x: the AdLib detection that games and intros use (timer 1 started, its flag
 ; looked for in the status byte at 0x388), then, only when it passes, an OPL voice at
-; F-number 244h block 4 (440 Hz) for NOTE_MS milliseconds, counted on channel 0 at a
+; F-number 244h block 4 (440 Hz) for SOUND_MS milliseconds, counted on channel 0 at a
 ; 1 ms period; then key off and halt. A failed detection halts at once: no sound.
 bits 16
 org 0x100
 
-TICK_COUNT equ 1193
-NOTE_MS    equ 250
-
-        jmp short start
-ticks:  dw 0
+%include "pc_ms_timer.inc"
+        sound_guest_start
 
 start:  mov ax, 0x0460          ; mask both timers
         call opl
@@ -34,16 +31,7 @@ start:  mov ax, 0x0460          ; mask both timers
         cmp bx, 0xC000
         jne idle                ; no AdLib
 
-        cli
-        mov ax, 0x2508
-        mov dx, tick
-        int 0x21
-        mov al, 0x34
-        out 0x43, al
-        mov ax, TICK_COUNT
-        out 0x40, al
-        mov al, ah
-        out 0x40, al
+        start_ms_timer ms_tick
         mov si, voice
 .voice: lodsw
         test ax, ax
@@ -52,7 +40,7 @@ start:  mov ax, 0x0460          ; mask both timers
         jmp .voice
 .play:  sti
 .wait:  hlt
-        cmp word [ticks], NOTE_MS
+        cmp word [ticks], SOUND_MS
         jb .wait
         mov ax, 0xB012          ; key off, the same block and F-number
         call opl
@@ -79,12 +67,7 @@ opl:    push cx
         pop cx
         ret
 
-tick:   inc word [cs:ticks]
-        push ax
-        mov al, 0x20
-        out 0x20, al
-        pop ax
-        iret
+        ms_tick_handler
 
 ; Channel 0: the modulator silent (total level 3Fh), the carrier at full level, both at
 ; multiple 1, additive connection so that the carrier sounds as a plain sine.

@@ -2,9 +2,23 @@
 
 #include <adplug/nemuopl.h>
 
-#include <algorithm>
-
 #include "devices/sound/sound_clock.h"
+
+class Opl3::Chip : public RenderedChip {
+public:
+    explicit Chip(std::uint64_t now) { start_at(samples_before(now)); }
+
+    void write(std::uint16_t reg, std::uint8_t value, std::uint64_t now)
+    {
+        render_to(samples_before(now));
+        emulator_.write(reg, value);
+    }
+
+private:
+    void render(std::int16_t* frames, std::size_t n) override { emulator_.update(frames, static_cast<int>(n)); }
+
+    CNemuopl emulator_{static_cast<int>(SAMPLE_RATE)};
+};
 
 Opl3::Opl3() = default;
 Opl3::~Opl3() = default;
@@ -20,41 +34,13 @@ void Opl3::write_data(std::uint8_t value, std::uint64_t now)
         timers_.write(static_cast<std::uint8_t>(address_), value, now);
         return;
     }
-    if (!chip_) {
-        chip_ = std::make_unique<CNemuopl>(static_cast<int>(SAMPLE_RATE));
-        generated_ = mixed_ = samples_before(now);
-    }
-    generate_to(samples_before(now));
-    chip_->write(address_, value);
-}
-
-void Opl3::generate_to(std::uint64_t sample)
-{
-    if (sample <= generated_)
-        return;
-    const std::size_t n = static_cast<std::size_t>(sample - generated_);
-    if (listened_) {
-        const std::size_t before = pending_.size();
-        pending_.resize(before + 2 * n);
-        chip_->update(pending_.data() + before, static_cast<int>(n));
-    } else {
-        mixed_ = sample;  // the chip's envelopes stand still while nobody listens
-    }
-    generated_ = sample;
+    if (!chip_)
+        chip_ = std::make_unique<Chip>(now);
+    chip_->write(address_, value, now);
 }
 
 void Opl3::mix_into(std::int32_t* out, std::uint64_t first, std::uint64_t end)
 {
-    listened_ = out != nullptr;
-    if (!chip_)
-        return;
-    generate_to(end);
-    if (out == nullptr || end <= mixed_)
-        return;
-    const std::size_t n = static_cast<std::size_t>(end - mixed_);
-    std::int32_t* to = out + 2 * (mixed_ - first);  // the chip began after the first sample
-    for (std::size_t i = 0; i < 2 * n; ++i)
-        to[i] += pending_[i];
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(2 * n));
-    mixed_ = end;
+    if (chip_)
+        chip_->mix_into(out, first, end);
 }

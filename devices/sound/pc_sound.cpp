@@ -21,12 +21,17 @@ std::int16_t clamped(std::int32_t sample) { return static_cast<std::int16_t>(std
 
 }  // namespace
 
-bool PcSound::is_sound_port(std::uint16_t port) { return opl_port(port) || SoundBlaster::is_port(port); }
+bool PcSound::is_sound_port(std::uint16_t port)
+{
+    return opl_port(port) || SoundBlaster::is_port(port) || Mpu401::is_port(port);
+}
 
 std::uint8_t PcSound::io_read(std::uint16_t port, std::uint64_t now)
 {
     if (SoundBlaster::is_port(port))
         return blaster_.read(port, now, dma_, memory_);
+    if (Mpu401::is_port(port))
+        return mpu_.read(port);
     if (opl_port(port) && (port & 1) == 0)
         return opl_.status(now);
     return 0xFF;
@@ -36,6 +41,10 @@ void PcSound::io_write(std::uint16_t port, std::uint8_t value, std::uint64_t now
 {
     if (SoundBlaster::is_port(port)) {
         blaster_.write(port, value, now, dma_, memory_);
+        return;
+    }
+    if (Mpu401::is_port(port)) {
+        mpu_.write(port, value, now);
         return;
     }
     if (!opl_port(port))
@@ -61,6 +70,7 @@ void PcSound::render_to(std::uint64_t now)
     const std::int32_t card_gain = blaster_.master_gain();
     const std::uint64_t end = samples_before(now);
     std::array<std::int32_t, 2 * CHUNK> mix{};
+    std::array<std::int32_t, 2 * CHUNK> midi{};
     std::array<std::int32_t, CHUNK> mono{};
     std::array<std::int32_t, CHUNK> card_mono{};
     std::array<StereoFrame, CHUNK> frames{};
@@ -70,6 +80,7 @@ void PcSound::render_to(std::uint64_t now)
             speaker_.skip(n);
             blaster_.skip(n);
             opl_.mix_into(nullptr, rendered_, rendered_ + n);
+            mpu_.mix_into(nullptr, rendered_, rendered_ + n);
             rendered_ += n;
             continue;
         }
@@ -79,11 +90,13 @@ void PcSound::render_to(std::uint64_t now)
         speaker_.mix_into(mono.data(), n);
         blaster_.mix_into(card_mono.data(), n);
         opl_.mix_into(mix.data(), rendered_, rendered_ + n);
+        std::fill_n(midi.begin(), 2 * n, 0);
+        mpu_.mix_into(midi.data(), rendered_, rendered_ + n);
         // The card's master volume turns its DAC and its FM down; the speaker is the PC's.
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t left = (mix[2 * i] + card_mono[i]) * card_gain / 256;
             const std::int32_t right = (mix[2 * i + 1] + card_mono[i]) * card_gain / 256;
-            frames[i] = StereoFrame{clamped(left + mono[i]), clamped(right + mono[i])};
+            frames[i] = StereoFrame{clamped(left + mono[i] + midi[2 * i]), clamped(right + mono[i] + midi[2 * i + 1])};
         }
         sink_->take(frames.data(), n);
         rendered_ += n;
@@ -100,5 +113,6 @@ std::string PcSound::devices_used() const
     add(speaker_.used(), "haut-parleur");
     add(opl_.used(), "AdLib (OPL3)");
     add(blaster_.used(), "Sound Blaster");
+    add(mpu_.used(), "General MIDI (MPU-401)");
     return names;
 }

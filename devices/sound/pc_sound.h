@@ -7,6 +7,7 @@
 //                                           the even ports read the status)
 //   0x224-0x22F but 0x228/0x229             Sound Blaster 2.0 (sound_blaster.h), its
 //                                           bytes through DMA channel 1
+//   0x330-0x331                             MPU-401 in UART mode, General MIDI
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "devices/dma_controller.h"
 #include "devices/pit.h"
+#include "devices/sound/mpu401.h"
 #include "devices/sound/opl3.h"
 #include "devices/sound/pc_speaker.h"
 #include "devices/sound/sound_blaster.h"
@@ -29,6 +31,11 @@ public:
 
     // The guest's 1 MB, which DMA transfers read.
     void set_memory(const std::uint8_t* memory) { memory_ = memory; }
+
+    // The General MIDI SoundFont to use instead of the installed one.
+    void set_soundfont(const std::string& path) { mpu_.set_soundfont(path); }
+    // Why General MIDI stays silent, once a guest used it; empty when it plays.
+    const std::string& midi_error() const { return mpu_.load_error(); }
 
     static bool is_sound_port(std::uint16_t port);
     std::uint8_t io_read(std::uint16_t port, std::uint64_t now);
@@ -53,7 +60,7 @@ public:
     void render_to(std::uint64_t now);
 
     // The devices the guest made sound with, for the end report: "haut-parleur", "AdLib
-    // (OPL3)", "Sound Blaster", joined by ", "; empty when none.
+    // (OPL3)", "Sound Blaster", "General MIDI (MPU-401)", joined by ", "; empty when none.
     std::string devices_used() const;
 
 private:
@@ -64,6 +71,7 @@ private:
     PcSpeaker speaker_;
     Opl3 opl_;
     SoundBlaster blaster_;
+    Mpu401 mpu_;
     SoundSink* sink_ = nullptr;
     std::uint64_t rendered_ = 0;  // the next frame to make
 };

@@ -102,3 +102,31 @@ inline std::optional<Sounding> sounding(const std::vector<std::int16_t>& s)
         return std::nullopt;
     return Sounding{first, at.back()};
 }
+
+// The pitch in Hz of a tone rich in harmonics (a sampled instrument) by autocorrelation
+// over `window` samples from `from`: the shortest lag between lowest_hz and highest_hz
+// whose correlation comes within 10 % of the best (not one of its multiples), refined
+// between samples by a parabola.
+inline double autocorrelation_pitch_hz(const std::vector<std::int16_t>& s, std::uint32_t rate, std::size_t from,
+                                       std::size_t window, double lowest_hz, double highest_hz)
+{
+    const auto shortest = static_cast<std::size_t>(rate / highest_hz);
+    const auto longest = static_cast<std::size_t>(rate / lowest_hz);
+    if (from + window + longest + 1 > s.size())
+        return 0;
+    std::vector<double> r(longest + 2, 0.0);
+    for (std::size_t lag = shortest - 1; lag <= longest + 1; ++lag)
+        for (std::size_t i = 0; i < window; ++i)
+            r[lag] += static_cast<double>(s[from + i]) * s[from + i + lag];
+    double best = 0;
+    for (std::size_t lag = shortest; lag <= longest; ++lag)
+        best = std::max(best, r[lag]);
+    for (std::size_t lag = shortest; lag <= longest; ++lag) {
+        if (r[lag] < 0.9 * best || r[lag] < r[lag - 1] || r[lag] < r[lag + 1])
+            continue;
+        const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+        const double shift = a - 2 * b + c != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+        return rate / (static_cast<double>(lag) + shift);
+    }
+    return 0;
+}

@@ -75,6 +75,27 @@ INSTANTIATE_TEST_SUITE_P(Guests, GuestTone,
                                          ToneCase{"pc_blaster_dma", 1e6 / 45 / 50, 198.0}),  // time constant D3h
                          [](const testing::TestParamInfo<ToneCase>& info) { return std::string(info.param.guest); });
 
+// A4 on the General MIDI piano, after the MPU-401 answered its reset and UART mode: the
+// SoundFont's sample at 440 Hz, within 1 % (a wrong note is 6 % away).
+TEST(GuestSound, AMidiNoteOnA4SoundsAt440Hz)
+{
+    const BatchSound run = batch_sound("pc_midi_note");
+    ASSERT_TRUE(run.wav);
+    const std::optional<Sounding> note = sounding(run.wav->left);
+    ASSERT_TRUE(note);
+    for (const std::vector<std::int16_t>* side : {&run.wav->left, &run.wav->right})
+        EXPECT_NEAR(autocorrelation_pitch_hz(*side, 48000, note->first + 2400, 4800, 100, 2000), 440.0, 4.4);
+    EXPECT_NE(run.session.output.find("Son : General MIDI (MPU-401)\n"), std::string::npos);
+}
+
+TEST(GuestSound, ASoundFontThatCannotBeReadLeavesMidiSilentAndSaysWhy)
+{
+    const BatchSound run = batch_sound("pc_midi_note", {"-sf", "missing.sf2"});
+    ASSERT_TRUE(run.wav);
+    EXPECT_EQ(peak(run.wav->left), 0);
+    EXPECT_NE(run.session.output.find("General MIDI muet : SoundFont illisible : missing.sf2\n"), std::string::npos);
+}
+
 TEST(GuestSound, TheEndReportNamesTheDevicesUsed)
 {
     EXPECT_NE(batch_sound("pc_speaker_tone").session.output.find("Son : haut-parleur\n"), std::string::npos);
@@ -94,7 +115,7 @@ TEST(GuestSound, ASilentGuestGivesSilenceAsLongAsTheRun)
 
 TEST(GuestSound, TwoBatchRunsWriteTheSameWav)
 {
-    for (const char* guest : {"pc_adlib_note", "pc_speaker_tone", "pc_blaster_dma"}) {
+    for (const char* guest : {"pc_adlib_note", "pc_speaker_tone", "pc_blaster_dma", "pc_midi_note"}) {
         SCOPED_TRACE(guest);
         const BatchSound first = batch_sound(guest);
         const BatchSound second = batch_sound(guest);
