@@ -1,10 +1,11 @@
 // Where the PC's sound goes (-x): into a recording that a batch run writes as NAME.wav,
-// or nowhere with -s. The subset machine has no sound.
+// to the host's audio device in a free run, or nowhere with -s. The subset machine has
+// no sound.
 #pragma once
 
 #include <cstdio>
 
-// After the PC is prepared: a batch run records, unless silenced.
+// After the PC is prepared: a batch run records, any other run plays, unless silenced.
 void start_sound_output(bool silenced, bool batch);
 
 // A batch run's NAME.wav beside the screenshot and the snapshot: the frames up to the
