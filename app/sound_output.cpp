@@ -8,9 +8,7 @@
 #include "app/program_values.h"
 #include "app/pc_run_step.h"
 #include "cpu/x86/pc_interface.h"
-#include "devices/sound/sound_recording.h"
 #include "host/audio/audio_device.h"
-#include "host/file_replace.h"
 #include "host/wav_file.h"
 
 namespace {
@@ -40,7 +38,7 @@ private:
     std::unique_ptr<SoundSink> device_;
 };
 
-std::unique_ptr<SoundRecording> recording;
+std::unique_ptr<WavFileSink> wav_file;
 std::unique_ptr<DeviceAtFirstSound> device;
 
 }  // namespace
@@ -53,8 +51,8 @@ void start_sound_output(bool silenced, bool batch)
     if (silenced)
         return;
     if (batch) {
-        recording = std::make_unique<SoundRecording>();
-        pc_board->sound().set_sink(recording.get());
+        wav_file = std::make_unique<WavFileSink>(with_extension(program_name, ".wav"));
+        pc_board->sound().set_sink(wav_file.get());
     } else {
         device = std::make_unique<DeviceAtFirstSound>();
         pc_board->sound().set_sink(device.get());
@@ -63,11 +61,11 @@ void start_sound_output(bool silenced, bool batch)
 
 void write_sound_file()
 {
-    if (pc_board == nullptr || !recording)
+    if (pc_board == nullptr || !wav_file)
         return;
     pc_board->clock().set_instructions(guest_instructions);
     pc_board->sound().render_to(pc_board->clock().now());
-    replace_file(with_extension(program_name, ".wav"), [](std::FILE* file) { write_wav(file, *recording); });
+    wav_file->finish();
 }
 
 void report_sound_devices(std::FILE* out)

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "devices/pc_board.h"
-#include "devices/sound/sound_recording.h"
+#include "tests/support/sound_recording.h"
 #include "tests/support/wav_analysis.h"
 
 namespace {
@@ -31,10 +31,7 @@ struct RecordedBoard {
     {
         clock.set_instructions(instruction);
         board.sound().render_to(clock.now());
-        std::vector<std::int16_t> left(recording.leading_silence(), 0);
-        for (const StereoFrame& f : recording.frames())
-            left.push_back(f.left);
-        return left;
+        return recording.left();
     }
 };
 

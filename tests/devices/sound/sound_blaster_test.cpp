@@ -6,7 +6,7 @@
 
 #include "devices/guest_bytes.h"
 #include "devices/pc_board.h"
-#include "devices/sound/sound_recording.h"
+#include "tests/support/sound_recording.h"
 #include "tests/support/wav_analysis.h"
 
 namespace {
@@ -97,9 +97,7 @@ TEST(SoundBlaster, ASingleCycleBlockPlaysAtItsRateAndRaisesIrq7WhenItEnds)
     sb.take_irq7();
     sb.at(150000);
     sb.board.sound().render_to(sb.clock.now());
-    std::vector<std::int16_t> left(sb.recording.leading_silence(), 0);
-    for (const StereoFrame& f : sb.recording.frames())
-        left.push_back(f.left);
+    const std::vector<std::int16_t> left = sb.recording.left();
     const std::optional<Sounding> tone = sounding(left);
     ASSERT_TRUE(tone);
     EXPECT_NEAR(tone->milliseconds(SAMPLE_RATE), 99.0, 1.2);
