@@ -26,10 +26,11 @@ demo: build
 
 # The five figures alone: the build's own output is shown only when it fails.
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target interpreter_bench headless_bench >$(BUILD)/bench-build.log \
+	@cmake --build $(BUILD) -j $(JOBS) --target interpreter_bench headless_bench sound_bench >$(BUILD)/bench-build.log \
 	  || { cat $(BUILD)/bench-build.log; false; }
 	@$(BUILD)/bench/interpreter_bench
 	@$(BUILD)/bench/headless_bench
+	@$(BUILD)/bench/sound_bench
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,7 @@
 #include "app/batch_run.h"
 
 #include "app/hotkeys.h"
+#include "app/sound_output.h"
 
 void write_batch_results(const Session& session)
 {
@@ -8,4 +9,5 @@ void write_batch_results(const Session& session)
         return;
     write_screenshot_file(session);
     save_snapshot_file(session);
+    write_sound_file();
 }

@@ -1,5 +1,6 @@
 // The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help",
-// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N and "b"/"batch" K after "-" or "/".
+// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K, "s"/"silence" and "sf"/"soundfont" FILE
+// after "-" or "/".
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct CommandLine {
     std::optional<std::uint8_t> frame_skip;  // the frameskip value minus one, when given
     std::optional<std::uint32_t> cycles_per_ms;         // -c N: instructions per guest millisecond
     std::optional<std::uint64_t> batch_instructions;    // -b K: a headless run of K instructions
+    bool silence = false;  // -s: no sound out, neither heard nor written
+    std::string soundfont;  // -sf FILE: the General MIDI SoundFont instead of the installed one
     std::string error;  // a value that -c or -b cannot take: the message, and no run
     // What was ignored (an unknown option, a guest name before the last one): the
     // messages for standard error; the run goes on.

@@ -8,6 +8,8 @@
 #include "app/startup.h"
 #include "app/mouse.h"
 #include "host/backend.h"
+#include "host/audio/audio_device.h"
+#include "host/audio/sdl_audio_device.h"
 #include "host/backend_choice.h"
 
 namespace {
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
     // A batch run is headless: no window, no picture in the terminal.
     std::unique_ptr<Backend> backend = line.batch_instructions ? nullptr : choose_backend(line.file_name.c_str());
     set_host_backend(backend.get());
+    set_audio_device_opener(open_sdl_audio_device);
     // Destroyed before the backend it draws on: the cursor is hidden first.
     Mouse the_mouse;
     mouse = &the_mouse;

@@ -8,6 +8,7 @@
 #include "app/dos_call_report.h"
 #include "app/keyboard_capture.h"
 #include "app/pc_run_step.h"
+#include "app/sound_output.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
 #include "cpu/engine/execute.h"
@@ -86,6 +87,7 @@ ExitStatus end_program(const Session& session, RunResult result)
                    stdout);
     }
     report_refused_dos_calls(stdout);
+    report_sound_devices(stdout);
     if (session.is_batch() && session.start_ms)
         report_batch(session, result);
     write_statistics_file();

@@ -17,6 +17,7 @@
 #include "app/run_loop.h"
 #include "debugger/run_request.h"
 #include "cpu/engine/run_stats.h"
+#include "app/sound_output.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
 #include "cpu/engine/cpu_state.h"
@@ -93,6 +94,7 @@ bool load_guest(Session& session)
     session.program_bytes.assign(guest_memory + load_address, guest_memory + load_address + program_size);
     if (pc_machine()) {
         prepare_pc_machine(program_name);  // DOS's files live in the guest's folder
+        start_sound_output(session);
         give_keys_to_guest();
     }
 
@@ -150,6 +152,8 @@ Session session_from(const CommandLine& line)
         session.frame_skip = *line.frame_skip;
     session.cycles_per_ms = line.cycles_per_ms.value_or(0);
     session.batch_instructions = line.batch_instructions.value_or(0);
+    session.silence = line.silence;
+    session.soundfont = line.soundfont;
     return session;
 }
 

@@ -1,11 +1,14 @@
 #include "devices/pc_board.h"
 
+#include <algorithm>
+
 #include "devices/ports.h"
 
 namespace {
 
 constexpr int TIMER_IRQ = 0;
 constexpr int KEYBOARD_IRQ = 1;
+constexpr int SOUND_BLASTER_IRQ = 7;
 
 bool pic_port(std::uint16_t port) { return port == 0x20 || port == 0x21; }
 bool pit_port(std::uint16_t port) { return port >= 0x40 && port <= 0x43; }
@@ -27,25 +30,42 @@ std::uint8_t PcBoard::io_read(std::uint16_t port)
         return port_b_.read(pit_, clock_.now());
     if (Vga::handles(port))
         return vga_.io_read(port, clock_.now());
+    if (PcSound::is_sound_port(port))
+        return sound_.io_read(port, clock_.now());
+    if (DmaController::is_port(port)) {
+        sound_.follow_dma(clock_.now());
+        return dma_.read(port);
+    }
     return io_read_byte(port);
 }
 
-// The sound ports (the speaker through port 0x61 and PIT channel 2, MIDI at 0x330,
-// AdLib at 0x388) take their writes without a sound for now.
+// The speaker hears PIT channel 2 and port 0x61 up to a write with their old state and
+// from it on with the new one.
 void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
 {
-    if (pic_port(port))
+    if (pic_port(port)) {
         pic_.write(port, value);
-    else if (pit_port(port))
+    } else if (pit_port(port)) {
+        sound_.follow_speaker(clock_.now());
         pit_.write(port, value, clock_.now());
-    else if (keyboard_port(port))
+        sound_.follow_speaker(clock_.now());
+    } else if (keyboard_port(port)) {
         keyboard_.write(port, value);
-    else if (port == PORT_B)
+    } else if (port == PORT_B) {
+        sound_.follow_speaker(clock_.now());
         port_b_.write(value);
-    else if (Vga::handles(port))
+        pit_.set_gate(2, port_b_.speaker_gate(), clock_.now());
+        sound_.follow_speaker(clock_.now());
+    } else if (Vga::handles(port)) {
         vga_.io_write(port, value, clock_.now());
-    else
+    } else if (PcSound::is_sound_port(port)) {
+        sound_.io_write(port, value, clock_.now());
+    } else if (DmaController::is_port(port)) {
+        sound_.follow_dma(clock_.now());
+        dma_.write(port, value);
+    } else {
         io_write_byte(port, value);
+    }
 }
 
 void PcBoard::update()
@@ -54,6 +74,19 @@ void PcBoard::update()
         pic_.raise(TIMER_IRQ);
     if (keyboard_.service())
         pic_.raise(KEYBOARD_IRQ);
+    if (sound_.take_interrupt(clock_.now()))
+        pic_.raise(SOUND_BLASTER_IRQ);
+    if (sound_.due(clock_.now()))
+        sound_.render_to(clock_.now());
+}
+
+std::optional<std::uint64_t> PcBoard::next_event_tick() const
+{
+    const std::optional<std::uint64_t> timer = pit_.next_irq0_tick();
+    const std::optional<std::uint64_t> blaster = sound_.next_interrupt_tick();
+    if (timer && blaster)
+        return std::min(*timer, *blaster);
+    return timer ? timer : blaster;
 }
 
 std::optional<std::uint8_t> PcBoard::pending_interrupt()

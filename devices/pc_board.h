@@ -16,24 +16,29 @@
 #include <optional>
 
 #include "devices/device_state.h"
+#include "devices/dma_controller.h"
 #include "devices/guest_clock.h"
 #include "devices/keyboard_controller.h"
 #include "devices/pic.h"
 #include "devices/pit.h"
+#include "devices/sound/pc_sound.h"
 #include "devices/system_control_port.h"
 #include "devices/vga/vga.h"
 
 class PcBoard {
 public:
-    explicit PcBoard(GuestClock& clock) : clock_(clock) {}
+    // Port 0x61 starts at 0: channel 2's gate is low.
+    explicit PcBoard(GuestClock& clock) : clock_(clock) { pit_.set_gate(2, port_b_.speaker_gate(), 0); }
 
     // 0x20-0x21 PIC, 0x40-0x43 PIT, 0x60 and 0x64 keyboard controller, 0x61 port B,
-    // the VGA's (vga.h); the rest as without -x (the game port, 0xFF).
+    // the VGA's (vga.h), the sound devices' (pc_sound.h) and the DMA controller's; the
+    // rest as without -x (the game port, 0xFF).
     std::uint8_t io_read(std::uint16_t port);
     void io_write(std::uint16_t port, std::uint8_t value);
 
     // Brings the devices up to now: timer edges become IRQ0, a byte entering the
-    // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1.
+    // keyboard controller's buffer (keyboard().feed, from the host's keys) is IRQ1, and
+    // the sound's frames are made every 10 ms of guest time.
     void update();
 
     // The VGA's beam brought up to now: the lines it passed are drawn from the registers
@@ -47,14 +52,19 @@ public:
     std::optional<std::uint8_t> pending_interrupt();
     std::optional<std::uint8_t> acknowledge_interrupt() { return pic_.acknowledge(); }
 
-    // The next IRQ0 edge in guest ticks (none while channel 0 is stopped).
-    std::optional<std::uint64_t> next_event_tick() const { return pit_.next_irq0_tick(); }
+    // The next IRQ0 edge or Sound Blaster block end in guest ticks (none while neither
+    // is coming).
+    std::optional<std::uint64_t> next_event_tick() const;
+
+    // The guest's 1 MB, which DMA reads.
+    void set_memory(const std::uint8_t* memory) { sound_.set_memory(memory); }
 
     GuestClock& clock() { return clock_; }
     Pit& pit() { return pit_; }
     Pic& pic() { return pic_; }
     KeyboardController& keyboard() { return keyboard_; }
     Vga& vga() { return vga_; }
+    PcSound& sound() { return sound_; }
 
     // The snapshot's bytes of the device (device_state.cpp); load gives false, changing
     // nothing, when they are not a state this program wrote.
@@ -68,4 +78,6 @@ private:
     KeyboardController keyboard_;
     SystemControlPort port_b_;
     Vga vga_;
+    DmaController dma_;
+    PcSound sound_{pit_, port_b_, dma_};
 };

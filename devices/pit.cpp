@@ -1,5 +1,7 @@
 #include "devices/pit.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint16_t PIT_CONTROL_PORT = 0x43;
@@ -27,8 +29,15 @@ const Pit::Run& Pit::run_at(const Channel& c, std::uint64_t tick)
     return c.next && tick >= c.next->start ? *c.next : c.run;
 }
 
+// A held channel's count and OUT stay where they were when its gate fell.
+std::uint64_t Pit::counted_tick(const Channel& c, std::uint64_t tick)
+{
+    return c.held_since && tick > *c.held_since ? *c.held_since : tick;
+}
+
 std::uint16_t Pit::count_at(const Channel& c, std::uint64_t tick)
 {
+    tick = counted_tick(c, tick);
     const Run& r = run_at(c, tick);
     if (!c.counting || tick < r.start)
         return static_cast<std::uint16_t>(r.reload);
@@ -50,18 +59,116 @@ std::uint16_t Pit::count_at(const Channel& c, std::uint64_t tick)
 
 bool Pit::output_at(const Channel& c, std::uint64_t tick)
 {
+    const int m = mode(c);
+    if (!c.gate && (m == 2 || m == 3))
+        return true;
+    tick = counted_tick(c, tick);
     const Run& r = run_at(c, tick);
     if (!c.counting || tick < r.start)
-        return mode(c) != 0;  // a control word sets OUT low in mode 0, high otherwise
+        return m != 0;  // a control word sets OUT low in mode 0, high otherwise
     const std::uint64_t elapsed = tick - r.start;
-    switch (mode(c)) {
+    switch (m) {
     case 2:
         return elapsed % r.reload != r.reload - 1;  // low for the one tick at count 1
     case 3:
         return elapsed % r.reload < (r.reload + 1) / 2;
+    case 4:
+    case 5:
+        return elapsed != r.reload;  // a strobe: low for the one tick of the terminal count
     default:
-        return elapsed >= r.reload;  // high from the terminal count on
+        return elapsed >= r.reload;  // modes 0 and 1: high from the terminal count on
     }
+}
+
+std::optional<std::uint64_t> Pit::change_in_run(int m, const Run& r, std::uint64_t after)
+{
+    after = std::max(after, r.start);
+    const std::uint64_t terminal = r.start + r.reload;
+    switch (m) {
+    case 0:
+    case 1:
+        return terminal > after ? std::optional<std::uint64_t>(terminal) : std::nullopt;
+    case 4:
+    case 5:
+        if (after < terminal)
+            return terminal;
+        return after == terminal ? std::optional<std::uint64_t>(terminal + 1) : std::nullopt;
+    default: {
+        const std::uint64_t high_ticks = m == 2 ? r.reload - 1 : (r.reload + 1) / 2;
+        if (high_ticks == 0 || high_ticks == r.reload)
+            return std::nullopt;  // a count of 1: OUT never moves
+        const std::uint64_t period_start = r.start + (after - r.start) / r.reload * r.reload;
+        const std::uint64_t falls = period_start + high_ticks;
+        return after < falls ? falls : period_start + r.reload;
+    }
+    }
+}
+
+std::optional<std::uint64_t> Pit::next_output_change(int channel, std::uint64_t after) const
+{
+    const Channel& c = channels_[channel];
+    const int m = mode(c);
+    if (!c.counting || c.held_since || (!c.gate && (m == 2 || m == 3)))
+        return std::nullopt;
+    if (c.next && after < c.next->start) {
+        // The rewrite starts on a rising edge of the old run, where the new one starts high.
+        const std::optional<std::uint64_t> change = change_in_run(m, c.run, after);
+        if (change && *change <= c.next->start)
+            return change;
+        return change_in_run(m, *c.next, c.next->start);
+    }
+    return change_in_run(m, run_at(c, after), after);
+}
+
+std::optional<Pit::Wave> Pit::periodic_wave(int channel, std::uint64_t now) const
+{
+    const Channel& c = channels_[channel];
+    const int m = mode(c);
+    if (!c.counting || c.held_since || !c.gate || (m != 2 && m != 3))
+        return std::nullopt;
+    const Run& r = run_at(c, now);
+    const std::uint32_t high_ticks = m == 2 ? r.reload - 1 : (r.reload + 1) / 2;
+    const std::uint64_t until = c.next && now < c.next->start ? c.next->start : UINT64_MAX;
+    return Wave{r.reload, high_ticks, until};
+}
+
+void Pit::set_gate(int channel, bool high, std::uint64_t now)
+{
+    Channel& c = channels_[channel];
+    if (c.gate == high)
+        return;
+    settle(c, now);
+    c.gate = high;
+    const int m = mode(c);
+    if (!high) {
+        if (m == 2 || m == 3) {
+            if (c.next)
+                c.next->start = UINT64_MAX;  // the rewrite waits for the gate
+            c.held_since = now;
+        } else if (m == 0 || m == 4) {
+            c.held_since = now;
+        }
+        return;
+    }
+    if (m == 1 || m == 5) {
+        // A rising gate (re)starts the one-shot with the last count written.
+        if (c.write_high || c.trigger_count == 0)
+            return;
+        c.run = Run{now, c.trigger_count};
+        c.counting = true;
+        c.held_since.reset();
+        return;
+    }
+    if (!c.held_since)
+        return;
+    if (m == 2 || m == 3) {
+        c.run = Run{now, c.next ? c.next->reload : c.run.reload};  // reloads and starts again
+        c.next.reset();
+    } else {
+        c.run.start += now - *c.held_since;
+    }
+    c.held_since.reset();
+    c.edges_taken_through = std::max(c.edges_taken_through, now);
 }
 
 std::uint64_t Pit::period_end_after(const Run& r, std::uint64_t tick)
@@ -102,7 +209,11 @@ void Pit::load_count(Channel& c, std::uint32_t count, std::uint64_t now)
         count = 0x10000;  // a count of 0 is the largest, 65536
     settle(c, now);
     const int m = mode(c);
-    if (c.counting && (m == 2 || m == 3)) {
+    if (m == 1 || m == 5) {
+        c.trigger_count = count;  // counted from the gate's next rising edge
+        return;
+    }
+    if (c.counting && !c.held_since && (m == 2 || m == 3)) {
         // Takes effect when the current period ends: the next reload of the counter.
         c.next = Run{period_end_after(c.run, now), count};
         return;
@@ -110,6 +221,7 @@ void Pit::load_count(Channel& c, std::uint32_t count, std::uint64_t now)
     c.run = Run{now, count};
     c.next.reset();
     c.counting = true;
+    c.held_since = c.gate ? std::nullopt : std::optional<std::uint64_t>(now);
     c.edges_taken_through = now;
 }
 
@@ -137,6 +249,8 @@ void Pit::control_word(std::uint8_t value, std::uint64_t now)
     // A new mode stops the channel until its count is written.
     c.control = value & 0x3F;
     c.counting = false;
+    c.held_since.reset();
+    c.trigger_count = 0;
     c.next.reset();
     c.write_high = c.read_high = false;
     c.latched_count.reset();

@@ -1,7 +1,8 @@
 ; Benchmark guest: a plasma-like intro. It builds a lookup table, uploads a palette,
 ; then fills the VGA window for a few frames from table lookups and register ALU work.
 ; Loops are closed by conditional jumps (the interpreter has no JMP, CALL or LOOP);
-; the final RET ends the emulation.
+; the final RET ends the emulation. A guest that includes it may define the macros
+; intro_setup (code run first) and intro_code (code and data placed before the table).
 bits 16
 org 0x100
 
@@ -10,6 +11,9 @@ org 0x100
 %endif
 
 start:
+%ifmacro intro_setup
+        intro_setup
+%endif
         mov ax, 0x0013          ; mode 0x13
         int 0x10
 
@@ -62,5 +66,8 @@ keep:
         jnz short frame
         ret
 
+%ifmacro intro_code
+        intro_code
+%endif
 phase:  db 0
 table:                          ; 768 bytes past the end of the file

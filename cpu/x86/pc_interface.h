@@ -25,11 +25,11 @@ inline void pc_io_write(std::uint16_t port, std::uint8_t value)
         io_write_byte(port, value);
 }
 
-// The PIC's, the PIT's and the keyboard controller's ports: an access may bring an
-// interrupt or move the next timed event, so the engine leaves after it and the run
-// loop looks at the devices again.
+// The PIC's, the PIT's, the keyboard controller's and the Sound Blaster DSP's command
+// and reset ports: an access may bring an interrupt or move the next timed event, so
+// the engine leaves after it and the run loop looks at the devices again.
 inline bool port_moves_events(std::uint16_t port)
 {
-    return pc_board != nullptr &&
-           (port == 0x20 || port == 0x21 || (port >= 0x40 && port <= 0x43) || port == 0x60 || port == 0x64);
+    return pc_board != nullptr && (port == 0x20 || port == 0x21 || (port >= 0x40 && port <= 0x43) || port == 0x60 ||
+                                   port == 0x64 || port == 0x226 || port == 0x22C);
 }

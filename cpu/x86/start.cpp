@@ -41,6 +41,7 @@ void prepare_pc_machine(const std::string& guest_path, bool sound_blaster)
     StateReader in(fresh.data(), fresh.size());
     board->load(in, static_cast<std::int64_t>(guest_clock().now()));
     services = std::make_unique<PcServices>(PcServices{*board, guest_memory, arena});
+    board->set_memory(guest_memory);
     services->dos_calls_refused = refused;
     start_dos_program(*services, guest_path);
     // The BIOS's clock starts at the host's date and time of day, except under

@@ -17,6 +17,7 @@ struct BatchCase {
     std::vector<std::string> options;
     int exit_status;
     const char* summary_end;  // how the summary line ends
+    const char* report_line = nullptr;  // a line the end report must also have
 };
 
 const BatchCase batch_cases[] = {
@@ -24,8 +25,10 @@ const BatchCase batch_cases[] = {
     {"key_wait", 1, {"-x", "-b", "2000000"}, 2, "arret : attente d'une touche"},
     {"no_interrupt_to_come", 2, {"-x", "-b", "2000000"}, 2, "arret : CPU arrete, aucune interruption a venir"},
     // Two million instructions of a HLT loop: each tick runs a few, so this is hours of
-    // guest time, which a batch goes through without waiting.
-    {"hlt_loop_without_cycles", 3, {"-x", "-b", "2000000"}, 0, "nombre d'instructions atteint"},
+    // guest time, which a batch goes through without waiting; its NAME.wav stops at ten
+    // minutes.
+    {"hlt_loop_without_cycles", 3, {"-x", "-b", "2000000"}, 0, "nombre d'instructions atteint",
+     "Son enregistre : les 600 premieres secondes seulement\n"},
     {"hlt_loop_under_cycles", 3, {"-x", "-b", "30000", "-c", "20"}, 0, "nombre d'instructions atteint"},
     // A timed wait is no key wait: it ends by itself and the guest returns.
     {"bios_timed_wait", 4, {"-x", "-b", "2000000"}, 0, "50 ms de temps invite, fin du programme"},
@@ -60,6 +63,8 @@ TEST_P(BatchTest, EndsWithASummaryAndTheStatusOfHowItEnded)
     const std::string summary = last_line(run.output);
     EXPECT_EQ(summary.rfind("Lot : ", 0), 0u) << summary;
     EXPECT_EQ(summary.substr(summary.size() - std::string(c.summary_end).size()), c.summary_end) << summary;
+    if (c.report_line != nullptr)
+        EXPECT_NE(run.output.find(c.report_line), std::string::npos) << run.output;
     if (c.exit_status == 2)
         EXPECT_NE(run.errors.find(c.summary_end), std::string::npos) << run.errors;
     else

@@ -1,0 +1,118 @@
+#include "devices/sound/pc_sound.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::uint64_t FRAMES_PER_RENDER = SAMPLE_RATE / 100;
+constexpr std::size_t CHUNK = 512;
+
+bool opl_port(std::uint16_t port)
+{
+    return (port >= 0x388 && port <= 0x38B) || (port >= 0x220 && port <= 0x223) || port == 0x228 || port == 0x229;
+}
+
+// 0x388/0x389, 0x220/0x221 and 0x228/0x229 are the first bank; 0x38A/0x38B and
+// 0x222/0x223 the second.
+int opl_bank(std::uint16_t port) { return (port >> 1) & 1; }
+
+std::int16_t clamped(std::int32_t sample) { return static_cast<std::int16_t>(std::clamp(sample, -32768, 32767)); }
+
+}  // namespace
+
+bool PcSound::is_sound_port(std::uint16_t port)
+{
+    return opl_port(port) || SoundBlaster::is_port(port) || Mpu401::is_port(port);
+}
+
+std::uint8_t PcSound::io_read(std::uint16_t port, std::uint64_t now)
+{
+    if (SoundBlaster::is_port(port))
+        return blaster_.read(port, now, dma_, memory_);
+    if (Mpu401::is_port(port))
+        return mpu_.read(port);
+    if (opl_port(port) && (port & 1) == 0)
+        return opl_.status(now);
+    return 0xFF;
+}
+
+void PcSound::io_write(std::uint16_t port, std::uint8_t value, std::uint64_t now)
+{
+    if (SoundBlaster::is_port(port)) {
+        blaster_.write(port, value, now, dma_, memory_);
+        return;
+    }
+    if (Mpu401::is_port(port)) {
+        mpu_.write(port, value, now);
+        return;
+    }
+    if (!opl_port(port))
+        return;
+    if ((port & 1) == 0)
+        opl_.write_address(opl_bank(port), value);
+    else
+        opl_.write_data(value, now);
+}
+
+bool PcSound::due(std::uint64_t now) const { return samples_before(now) >= rendered_ + FRAMES_PER_RENDER; }
+
+bool PcSound::take_interrupt(std::uint64_t now)
+{
+    blaster_.advance(now, dma_, memory_);
+    return blaster_.take_interrupt();
+}
+
+void PcSound::render_to(std::uint64_t now)
+{
+    follow_speaker(now);
+    blaster_.advance(now, dma_, memory_);
+    const std::int32_t card_gain = blaster_.master_gain();
+    const std::uint64_t end = samples_before(now);
+    std::array<std::int32_t, 2 * CHUNK> mix{};
+    std::array<std::int32_t, 2 * CHUNK> midi{};
+    std::array<std::int32_t, CHUNK> mono{};
+    std::array<std::int32_t, CHUNK> card_mono{};
+    std::array<StereoFrame, CHUNK> frames{};
+    while (rendered_ < end) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, end - rendered_));
+        if (sink_ == nullptr) {
+            speaker_.skip(n);
+            blaster_.skip(n);
+            opl_.mix_into(nullptr, rendered_, rendered_ + n);
+            mpu_.mix_into(nullptr, rendered_, rendered_ + n);
+            rendered_ += n;
+            continue;
+        }
+        std::fill_n(mix.begin(), 2 * n, 0);
+        std::fill_n(mono.begin(), n, 0);
+        std::fill_n(card_mono.begin(), n, 0);
+        speaker_.mix_into(mono.data(), n);
+        blaster_.mix_into(card_mono.data(), n);
+        opl_.mix_into(mix.data(), rendered_, rendered_ + n);
+        std::fill_n(midi.begin(), 2 * n, 0);
+        mpu_.mix_into(midi.data(), rendered_, rendered_ + n);
+        // The card's master volume turns its DAC and its FM down; the speaker is the PC's.
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t left = (mix[2 * i] + card_mono[i]) * card_gain / 256;
+            const std::int32_t right = (mix[2 * i + 1] + card_mono[i]) * card_gain / 256;
+            frames[i] = StereoFrame{clamped(left + mono[i] + midi[2 * i]), clamped(right + mono[i] + midi[2 * i + 1])};
+        }
+        sink_->take(frames.data(), n);
+        rendered_ += n;
+    }
+}
+
+std::string PcSound::devices_used() const
+{
+    std::string names;
+    const auto add = [&](bool used, const char* name) {
+        if (used)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+    };
+    add(speaker_.used(), "haut-parleur");
+    add(opl_.used(), "AdLib (OPL3)");
+    add(blaster_.used(), "Sound Blaster");
+    add(mpu_.used(), "General MIDI (MPU-401)");
+    return names;
+}
