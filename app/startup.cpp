@@ -11,6 +11,7 @@
 #include "debugger/console_input.h"
 #include "app/guest_keys.h"
 #include "debugger/help_texts.h"
+#include "debugger/source_view.h"
 #include "app/joystick.h"
 #include "app/main_loop.h"
 #include "app/run_loop.h"
@@ -85,6 +86,19 @@ bool load_guest(Session& session)
     std::printf("\n");
     std::printf("Allocation de 1024Ko pour la memoire\n");
     return true;
+}
+
+// The guest's nasm listing, -l FILE or NAME.lst beside it: its labels and source lines
+// in the console. Without one nothing is said, unless -l named a file that is not there.
+void load_listing(const Session& session, const CommandLine& line)
+{
+    const bool named = !line.listing_file.empty();
+    const std::string path = named ? line.listing_file : session.file_beside(".lst");
+    const std::uint16_t segment = pc_machine() ? PC_PSP_SEGMENT : LOAD_SEGMENT;
+    if (load_source_listing(path, segment))
+        std::printf("- Listing : \"%s\", %zu etiquette(s)\n", path.c_str(), source_listing().labels.size());
+    else if (named)
+        std::printf("ERREUR : Le listing %s ne peut etre lu, les adresses restent sans source\n", path.c_str());
 }
 
 // Run twice when a stick is there, so a changing answer can print both messages or neither.
@@ -162,6 +176,7 @@ RunResult run_program(Session& session, const CommandLine& line, int argc)
     std::printf("----------- \n");
     if (!load_guest(session))
         return RunResult::nothing_to_run;
+    load_listing(session, line);
     if (!session.no_joystick)
         report_joysticks();
     if (!session.is_batch()) {

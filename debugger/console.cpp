@@ -47,7 +47,10 @@ void go()
 void run_to_address()
 {
     std::fputs(NEW_ADDRESS_PROMPT, stdout);
-    read_number_or_end(4, run_target);
+    if (const std::optional<LabelAddress> label = take_label())
+        run_target = label->offset;
+    else
+        read_number_or_end(4, run_target);
     discard_rest_of_line();
     RunRequest request{RunKind::to_target};
     request.target = run_target;

@@ -7,6 +7,7 @@
 #include "debugger/console_reads.h"
 #include "debugger/debug_point_texts.h"
 #include "debugger/disasm/listing.h"
+#include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/memory.h"
@@ -102,7 +103,7 @@ void last_command()
     }
     std::fputs("Dernieres instructions executees :\n", stdout);
     for (const GuestIp& at : last)
-        std::fputs(("  " + list_one(at.cs, at.ip, false).text.substr(1)).c_str(), stdout);
+        std::fputs(with_source(at.cs, at.ip, "  " + list_one(at.cs, at.ip, false).text.substr(1)).c_str(), stdout);
 }
 
 void report_run_stop(RunResult stop)
