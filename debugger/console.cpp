@@ -136,6 +136,8 @@ struct Command {
     const char* word;
     const char* long_word;  // null when the command has one word only
     void (*carry_out)();
+    // A command that also takes a word on its line ("l 40"): given the rest of the line.
+    void (*carry_out_with)(const std::string&) = nullptr;
 };
 
 // Tested in this order; the first whose word equals the line acts.
@@ -159,7 +161,7 @@ const Command commands[] = {
     {"wc", nullptr, clear_watches_command},
     {"p", "proceed", proceed_command},
     {"c", "count", count_command},
-    {"l", "last", last_command},
+    {"l", "last", last_command, last_count_command},
 };
 
 }  // namespace
@@ -212,6 +214,18 @@ void carry_out_command(const std::string& line)
     for (const Command& command : commands) {
         if (line == command.word || (command.long_word != nullptr && line == command.long_word)) {
             command.carry_out();
+            return;
+        }
+    }
+    // "word rest": only a command that takes a word on its line; one blank between them.
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos)
+        return;
+    const std::string word = line.substr(0, blank);
+    for (const Command& command : commands) {
+        const bool named = word == command.word || (command.long_word != nullptr && word == command.long_word);
+        if (named && command.carry_out_with != nullptr) {
+            command.carry_out_with(line.substr(blank + 1));
             return;
         }
     }

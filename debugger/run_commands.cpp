@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "debugger/console.h"
 #include "debugger/console_reads.h"
@@ -92,11 +93,15 @@ void count_command()
     request_run(request);
 }
 
+namespace {
+
 // Each instruction as the listing shows it now: code that changed since shows its new
 // bytes.
-void last_command()
+void list_last(std::size_t count)
 {
-    const std::vector<GuestIp> last = last_executed();
+    std::vector<GuestIp> last = last_executed();
+    if (last.size() > count)
+        last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(count));
     if (last.empty()) {
         std::fputs("Aucune instruction executee\n", stdout);
         return;
@@ -104,6 +109,21 @@ void last_command()
     std::fputs("Dernieres instructions executees :\n", stdout);
     for (const GuestIp& at : last)
         std::fputs(with_source(at.cs, at.ip, "  " + list_one(at.cs, at.ip, false).text.substr(1)).c_str(), stdout);
+}
+
+}  // namespace
+
+void last_command() { list_last(LAST_EXECUTED_LENGTH); }
+
+void last_count_command(const std::string& count)
+{
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(count.c_str(), &end, 16);
+    if (count.empty() || *end != '\0' || n == 0 || n > LAST_EXECUTED_LENGTH) {
+        std::printf("Nombre invalide : de 1 a %X en hexadecimal\n", LAST_EXECUTED_LENGTH);
+        return;
+    }
+    list_last(n);
 }
 
 void report_run_stop(RunResult stop)

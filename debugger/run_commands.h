@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "debugger/console.h"
 #include "debugger/run_request.h"
@@ -21,8 +22,10 @@ void trace_command();
 void proceed_command();
 // Asks a number of instructions, 1 to FFFFFFFF, and runs exactly that many.
 void count_command();
-// The last instructions executed, oldest first.
+// The last 32 instructions executed, oldest first.
 void last_command();
+// "l N": the last N (hexadecimal, up to the trail's 20h).
+void last_count_command(const std::string& count);
 
 // The message of a stop by a breakpoint or a watch; the other stops have none of their
 // own (an unknown opcode was reported when it was met).
