@@ -93,6 +93,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
                 line.cycles_per_ms = static_cast<std::uint32_t>(*n);
         } else if (word == "b" || word == "batch") {
             line.batch_instructions = take_count(arguments, i, INT64_MAX, line.error);
+        } else if (word == "m" || word == "map") {
+            line.byte_map = true;
         } else if (word == "l" || word == "listing") {
             if (i + 1 < arguments.size())
                 line.listing_file = arguments[++i];

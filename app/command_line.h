@@ -1,6 +1,6 @@
 // The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help",
-// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K and "l"/"listing" FILE
-// after "-" or "/".
+// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K, "l"/"listing" FILE
+// and "m"/"map" after "-" or "/".
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct CommandLine {
     std::optional<std::uint8_t> frame_skip;  // the frameskip value minus one, when given
     std::optional<std::uint32_t> cycles_per_ms;         // -c N: instructions per guest millisecond
     std::optional<std::uint64_t> batch_instructions;    // -b K: a headless run of K instructions
+    bool byte_map = false;  // -m: with -x, NAME.map at the end
     std::string listing_file;  // -l FILE: the guest's nasm listing; empty: NAME.lst if it is there
     std::string error;  // a value that -c or -b cannot take: the message, and no run
 };

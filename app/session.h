@@ -20,6 +20,8 @@ struct Session {
     std::uint32_t cycles_per_ms = 0;
     // -b K: a headless run of K instructions without the console; 0: an ordinary session.
     std::uint64_t batch_instructions = 0;
+    // -m with -x: what the run did to each byte of the guest, written to NAME.map at the end.
+    bool byte_map = false;
     // Taken when the guest is handed to the console (or to a batch run): the end sequence
     // and the report come only after it.
     std::optional<std::uint32_t> start_ms;

@@ -19,6 +19,7 @@
 #include "cpu/engine/run_stats.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
+#include "cpu/engine/byte_uses.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/machine_kind.h"
@@ -76,6 +77,8 @@ bool load_guest(Session& session)
     const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
     std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
     std::fclose(file);
+    if (session.byte_map)
+        start_byte_uses(load_address, static_cast<std::uint32_t>(program_size));
     if (pc_machine()) {
         prepare_pc_machine();
         give_keys_to_guest();
@@ -150,6 +153,7 @@ Session session_from(const CommandLine& line)
         session.frame_skip = *line.frame_skip;
     session.cycles_per_ms = line.cycles_per_ms.value_or(0);
     session.batch_instructions = line.batch_instructions.value_or(0);
+    session.byte_map = line.byte_map && line.pc;
     return session;
 }
 

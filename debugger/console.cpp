@@ -8,6 +8,7 @@
 #include "debugger/help_texts.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
+#include "debugger/who_wrote.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/execute.h"
@@ -162,6 +163,7 @@ const Command commands[] = {
     {"p", "proceed", proceed_command},
     {"c", "count", count_command},
     {"l", "last", last_command, last_count_command},
+    {"qui", "who", who_command},
 };
 
 }  // namespace
