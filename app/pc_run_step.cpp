@@ -16,6 +16,7 @@
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/guest_clock.h"
+#include "debugger/instruction_stops.h"
 #include "cpu/engine/run_flags.h"
 
 namespace {
@@ -156,6 +157,9 @@ void run_guest_for(const Session& session, std::int64_t budget)
         limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
     if (session.is_batch())
         limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
+    // The console's stops look at each instruction before it runs.
+    if (instruction_stops_set())
+        limit.end_at(1);
     std::int64_t ran = 0;    // of the budget
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
     if (on_pc()) {

@@ -7,6 +7,7 @@
 #include "app/keyboard_capture.h"
 #include "app/run_attention.h"
 #include "app/text_screen.h"
+#include "debugger/instruction_stops.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -57,6 +58,7 @@ void begin_run(const Session& session, const RunRequest& request)
     clear_engine_stop();
     const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
     passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
+    arm_instruction_stops();
     run_active = 1;
     show_host_state(HostState::running);
     start_run_attention(clock_ms(), session.frame_skip);
@@ -127,6 +129,10 @@ RunResult run_steps(Session& session, const RunRequest& request)
         }
         if (!run_active)
             return at_goal ? stop_at_goal(request.kind) : RunResult::instruction_stop;
+        if (!at_goal && instruction_stops_set() && instruction_stop_met()) {
+            stop_run_to_console();
+            return RunResult::stop_condition;
+        }
         budget = engine_budget > 0 ? engine_budget : instructions_until_attention;
     }
 }

@@ -6,6 +6,7 @@
 #include "debugger/debug_point_commands.h"
 #include "debugger/disasm/listing.h"
 #include "debugger/help_texts.h"
+#include "debugger/instruction_stops.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
 #include "debugger/who_wrote.h"
@@ -164,6 +165,9 @@ const Command commands[] = {
     {"c", "count", count_command},
     {"l", "last", last_command, last_count_command},
     {"qui", "who", who_command},
+    {"bi", nullptr, toggle_interrupt_stop_command},
+    {"bp", nullptr, toggle_port_stop_command},
+    {"br", nullptr, toggle_condition_stop_command},
 };
 
 }  // namespace

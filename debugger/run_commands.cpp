@@ -8,6 +8,7 @@
 #include "debugger/console_reads.h"
 #include "debugger/debug_point_texts.h"
 #include "debugger/disasm/listing.h"
+#include "debugger/instruction_stops.h"
 #include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -130,6 +131,8 @@ void report_run_stop(RunResult stop)
 {
     if (stop == RunResult::watch)
         report_watch_hits();
+    if (stop == RunResult::stop_condition)
+        print_instruction_stop();
     if (stop == RunResult::breakpoint)
         std::printf("Point d'arret en %s\n",
                     linear_with_offset(linear_address(cpu.CS, cpu.IP), cpu.CS).c_str());

@@ -29,6 +29,7 @@ enum class RunResult {
     breakpoint,        // the next instruction is on a breakpoint
     watch,             // the last instruction changed a watched byte
     instruction_stop,  // an unknown opcode or a zero divisor, already reported
+    stop_condition,    // an INT, a port or a register condition the console set (instruction_stops.h)
     break_key,         // F12
     interrupted,       // Ctrl+C
     // The session ends:

@@ -8,13 +8,6 @@
 
 namespace {
 
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 void copy_listing(const ScratchFolder& folder, const std::string& guest, const std::string& as)
 {
@@ -54,7 +47,7 @@ TEST(SourceSession, RunToALabel)
     const ProcessRun run = run_with_listing("\nt\nr\nstart.again\nr\nstart.again\nq\n");
     // CX=3: the first "r" stops after the JNZ comes back, the second once more.
     const std::string transcript = transcript_from_first_prompt(run.output);
-    EXPECT_EQ(occurrences(transcript, ">1586:0103 40        INC AX"), 3u) << transcript;
+    EXPECT_EQ(occurrences_of(transcript, ">1586:0103 40        INC AX"), 3u) << transcript;
     EXPECT_NE(transcript.find("AX=0001 BX=0000 CX=0002"), std::string::npos);
     EXPECT_NE(transcript.find("AX=0002 BX=0000 CX=0001"), std::string::npos);
 }
