@@ -157,6 +157,8 @@ void run_guest_for(const Session& session, std::int64_t budget)
         limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
     if (session.is_batch())
         limit.end_at(static_cast<std::int64_t>(batch_instructions - guest_instructions));
+    if (run_ends_at_guest_instruction && *run_ends_at_guest_instruction > guest_instructions)
+        limit.end_at(static_cast<std::int64_t>(*run_ends_at_guest_instruction - guest_instructions));
     // The console's stops look at each instruction before it runs.
     if (instruction_stops_set())
         limit.end_at(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/frame_run.h"
 #include "app/pc_run_step.h"
 #include "app/host_events.h"
 #include "app/keyboard_capture.h"
@@ -48,6 +49,8 @@ void begin_run(const Session& session, const RunRequest& request)
     // Memory may have changed at the console, and a run to an offset splits blocks there.
     forget_decoded_code();
     begin_guest_run();
+    if (request.kind == RunKind::frame)
+        begin_frame_run();
     if (request.kind == RunKind::to_target)
         set_engine_stop_ip(request.target);
     else if (request.kind == RunKind::proceed)
@@ -70,6 +73,7 @@ bool goal_reached(const RunRequest& request, std::uint32_t remaining)
     case RunKind::to_target: return cpu.IP == request.target;
     case RunKind::count: return remaining == 0;
     case RunKind::proceed: return proceed_goal_reached(request.goal, cpu.CS, cpu.IP, cpu.SP);
+    case RunKind::frame: return frame_goal_reached();
     case RunKind::free: return false;
     }
     return false;
@@ -80,6 +84,7 @@ RunResult stop_at_goal(RunKind kind)
     switch (kind) {
     case RunKind::count: return RunResult::count_done;
     case RunKind::proceed: return RunResult::proceed_done;
+    case RunKind::frame: return RunResult::frame_reached;
     default: return RunResult::target_reached;
     }
 }
@@ -153,6 +158,8 @@ RunResult run_guest(Session& session, const RunRequest& request)
     if (keyboard_handler_installed)
         remove_keyboard_handler();
     sync_engine_counts();
+    if (request.kind == RunKind::frame)
+        end_frame_run(stop == RunResult::frame_reached);
     return stop;
 }
 

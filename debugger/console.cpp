@@ -165,6 +165,7 @@ const Command commands[] = {
     {"c", "count", count_command},
     {"l", "last", last_command, last_count_command},
     {"qui", "who", who_command},
+    {"f", "frame", frame_command},
     {"bi", nullptr, toggle_interrupt_stop_command},
     {"bp", nullptr, toggle_port_stop_command},
     {"br", nullptr, toggle_condition_stop_command},

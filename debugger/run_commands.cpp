@@ -12,6 +12,7 @@
 #include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/run_flags.h"
@@ -127,10 +128,23 @@ void last_count_command(const std::string& count)
     list_last(n);
 }
 
+void frame_command()
+{
+    if (machine_kind != MachineKind::pc) {
+        std::fputs("Pas de trames sans -x : la machine n'a pas de temps\n", stdout);
+        return;
+    }
+    request_run({RunKind::frame});
+}
+
 void report_run_stop(RunResult stop)
 {
     if (stop == RunResult::watch)
         report_watch_hits();
+    if (stop == RunResult::frame_reached)
+        std::printf("Trame %llu : retour vertical du faisceau apres %llu instructions\n",
+                    static_cast<unsigned long long>(frame_report.frame),
+                    static_cast<unsigned long long>(frame_report.instructions));
     if (stop == RunResult::stop_condition)
         print_instruction_stop();
     if (stop == RunResult::breakpoint)

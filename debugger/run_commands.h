@@ -22,6 +22,8 @@ void trace_command();
 void proceed_command();
 // Asks a number of instructions, 1 to FFFFFFFF, and runs exactly that many.
 void count_command();
+// On the PC, runs to the beam's next vertical retrace; then its frame and instructions.
+void frame_command();
 // The last 32 instructions executed, oldest first.
 void last_command();
 // "l N": the last N (hexadecimal, up to the trail's 20h).

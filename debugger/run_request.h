@@ -11,6 +11,7 @@ enum class RunKind {
     to_target,  // "run": until IP equals the target
     count,      // "count": exactly `count` instructions
     proceed,    // "proceed": until the instruction after the current one is reached
+    frame,      // "frame": until the beam's next vertical retrace in guest time (the PC only)
 };
 
 struct RunRequest {
@@ -26,6 +27,7 @@ enum class RunResult {
     target_reached,    // "run": IP on the target
     count_done,        // "count": the instructions have run
     proceed_done,      // "proceed": back after the instruction stepped over
+    frame_reached,     // "frame": the next retrace has begun (frame_report says which)
     breakpoint,        // the next instruction is on a breakpoint
     watch,             // the last instruction changed a watched byte
     instruction_stop,  // an unknown opcode or a zero divisor, already reported
@@ -40,5 +42,12 @@ enum class RunResult {
     usage_asked,       // "-h": the usage text, as asked
     nothing_to_run,    // no argument, an option without its value, a guest that cannot load
 };
+
+// What a "frame" run reached: the frame whose retrace began, and the instructions run to it.
+struct FrameReport {
+    std::uint64_t frame = 0;
+    std::uint64_t instructions = 0;
+};
+inline FrameReport frame_report;
 
 constexpr bool ends_session(RunResult result) { return result >= RunResult::session_end; }
