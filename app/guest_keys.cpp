@@ -5,6 +5,7 @@
 #include "app/hotkeys.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/key_slot.h"
+#include "debugger/time_travel.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void offer_key_to_guest(std::uint8_t code)
     prefix_waiting = false;
     if (!extended && debugger_key(code))
         return;
+    history_replayable = false;  // a key is an input no replay from the start has
     if (extended)
         pc_board->keyboard().feed(EXTENDED_PREFIX);
     pc_board->keyboard().feed(code);

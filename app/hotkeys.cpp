@@ -7,6 +7,7 @@
 #include "cpu/engine/snapshot.h"
 #include "cpu/x86/start.h"
 #include "devices/key_slot.h"
+#include "debugger/time_travel.h"
 #include "host/backend.h"
 
 namespace {
@@ -25,6 +26,7 @@ bool end_asked() { return interrupt_requested != 0 || quit_requested != 0; }
 // The guest's memory stays as it is, and CX is not given the file size again.
 void reset_guest()
 {
+    history_replayable = false;
     if (machine_kind == MachineKind::pc)
         reset_pc_registers();
     else
@@ -73,6 +75,7 @@ std::optional<RunResult> carry_out_hotkey(HotkeyCommand command, Session& sessio
         break;
     case HotkeyCommand::load_snapshot:
         load_snapshot(session.file_beside(".zmb"));
+        history_replayable = false;
         set_latch(load_latch);
         break;
     case HotkeyCommand::save_snapshot:

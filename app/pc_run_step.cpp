@@ -137,6 +137,12 @@ void pace_to_real_time(std::uint32_t cycles_per_ms)
 
 }  // namespace
 
+void restart_guest_time()
+{
+    guest_instructions = 0;
+    idle_instructions = 0;
+}
+
 void begin_guest_run()
 {
     guest_instructions = std::max(guest_instructions, instruction_count + idle_instructions);

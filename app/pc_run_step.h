@@ -22,6 +22,9 @@ inline std::uint64_t guest_instructions = 0;
 // exactly (under -c only; under host time the run loop looks at the clock).
 inline std::optional<std::uint64_t> run_ends_at_guest_instruction;
 
+// The machine starts afresh (going back in time): guest time back to 0.
+void restart_guest_time();
+
 // At the start of each run, with the counts exact: instructions traced at the console
 // join guest time, and pacing starts again from now.
 void begin_guest_run();

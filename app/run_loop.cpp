@@ -8,6 +8,7 @@
 #include "app/keyboard_capture.h"
 #include "app/run_attention.h"
 #include "app/text_screen.h"
+#include "app/time_travel_run.h"
 #include "debugger/instruction_stops.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
@@ -74,7 +75,8 @@ bool goal_reached(const RunRequest& request, std::uint32_t remaining)
     case RunKind::count: return remaining == 0;
     case RunKind::proceed: return proceed_goal_reached(request.goal, cpu.CS, cpu.IP, cpu.SP);
     case RunKind::frame: return frame_goal_reached();
-    case RunKind::free: return false;
+    case RunKind::free:
+    case RunKind::back: return false;  // travel_back runs counts
     }
     return false;
 }
@@ -146,6 +148,8 @@ RunResult run_steps(Session& session, const RunRequest& request)
 
 RunResult run_guest(Session& session, const RunRequest& request)
 {
+    if (request.kind == RunKind::back)
+        return travel_back(session, request.back_to);
     begin_run(session, request);
     // A run that starts with the end already asked for (a RET traced at the console) runs
     // one instruction, as every instruction is followed by the stop checks.

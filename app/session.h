@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/file_names.h"
 
 struct Session {
     std::string program_name;  // the guest file name as typed, ".com" added without a dot
     std::int32_t program_size = 0;
+    std::vector<std::uint8_t> program_image;  // the guest's bytes as loaded
     bool no_joystick = false;
     bool vsync_requested = false;  // recorded; nothing acts on it
     std::uint8_t frame_skip = 1;   // the frameskip value minus one

@@ -12,6 +12,7 @@
 #include "app/guest_keys.h"
 #include "debugger/help_texts.h"
 #include "debugger/source_view.h"
+#include "debugger/time_travel.h"
 #include "app/joystick.h"
 #include "app/main_loop.h"
 #include "app/run_loop.h"
@@ -52,6 +53,21 @@ void apply_options(const Session& session, const CommandLine& line)
 
 bool pc_machine() { return machine_kind == MachineKind::pc; }
 
+}  // namespace
+
+void place_program(const Session& session)
+{
+    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
+    const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
+    std::copy(session.program_image.begin(), session.program_image.end(), guest_memory + load_address);
+    if (pc_machine()) {
+        prepare_pc_machine();
+        give_keys_to_guest();
+    }
+}
+
+namespace {
+
 // Loads the guest at 1586:0100 and prints the report lines; false, after the message,
 // when the guest cannot be loaded.
 bool load_guest(Session& session)
@@ -71,18 +87,15 @@ bool load_guest(Session& session)
         std::printf("ERREUR : Le fichier %s est trop grand (%d octets au plus)\n", program_name.c_str(), largest);
         return false;
     }
-    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
+    session.program_image.resize(static_cast<std::size_t>(length));
+    session.program_image.resize(std::fread(session.program_image.data(), 1, session.program_image.size(), file));
+    std::fclose(file);
     const auto program_size = static_cast<std::int32_t>(length);
     session.program_size = program_size;
-    const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
-    std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
-    std::fclose(file);
+    place_program(session);
     if (session.byte_map)
-        start_byte_uses(load_address, static_cast<std::uint32_t>(program_size));
-    if (pc_machine()) {
-        prepare_pc_machine();
-        give_keys_to_guest();
-    }
+        start_byte_uses(pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS,
+                        static_cast<std::uint32_t>(program_size));
 
     std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
     std::printf("- Taille du fichier : %d octets", program_size);
@@ -154,6 +167,8 @@ Session session_from(const CommandLine& line)
     session.cycles_per_ms = line.cycles_per_ms.value_or(0);
     session.batch_instructions = line.batch_instructions.value_or(0);
     session.byte_map = line.byte_map && line.pc;
+    // Back in time needs runs that are functions of the count: the PC under -c, with a console.
+    history_kept = line.pc && session.cycles_per_ms != 0 && !session.is_batch();
     return session;
 }
 

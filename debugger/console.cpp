@@ -9,6 +9,7 @@
 #include "debugger/instruction_stops.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
+#include "debugger/time_travel.h"
 #include "debugger/who_wrote.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
@@ -31,10 +32,15 @@ std::uint32_t data_address(std::uint32_t offset) { return linear_address(cpu.DS,
 // The offset of the last "run", kept for a "run" whose offset cannot be read.
 std::uint16_t run_target = 0;
 
-void skip_instruction() { cpu.IP = static_cast<std::uint16_t>(cpu.IP + current_length); }
+void skip_instruction()
+{
+    history_replayable = false;
+    cpu.IP = static_cast<std::uint16_t>(cpu.IP + current_length);
+}
 
 void jump()
 {
+    history_replayable = false;
     std::fputs(NEW_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, cpu.IP);
     discard_rest_of_line();
@@ -68,6 +74,7 @@ void toggle_messages()
 // Stores into guest_memory itself: the debugger's poke is not a guest write.
 void enter_byte()
 {
+    history_replayable = false;
     std::fputs(MEMORY_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, memory_offset);
     const std::uint32_t address = data_address(memory_offset);
@@ -130,8 +137,10 @@ void set_register()
     else if (value > entry->largest)
         std::printf("Valeur trop grande : %s vaut au plus %X, inchange\n", entry->name,
                     static_cast<unsigned>(entry->largest));
-    else
+    else {
         entry->set(value);
+        history_replayable = false;
+    }
 }
 
 struct Command {
@@ -166,6 +175,9 @@ const Command commands[] = {
     {"l", "last", last_command, last_count_command},
     {"qui", "who", who_command},
     {"f", "frame", frame_command},
+    {"tb", "traceback", trace_back_command},
+    {"cb", "countback", count_back_command},
+    {"gb", "goback", go_back_command},
     {"bi", nullptr, toggle_interrupt_stop_command},
     {"bp", nullptr, toggle_port_stop_command},
     {"br", nullptr, toggle_condition_stop_command},

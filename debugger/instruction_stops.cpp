@@ -120,7 +120,10 @@ std::string upper(std::string text)
 
 }  // namespace
 
-bool instruction_stops_set() { return !interrupt_stops.empty() || !port_stops.empty() || !condition_stops.empty(); }
+bool instruction_stops_set()
+{
+    return !instruction_stops_suspended && (!interrupt_stops.empty() || !port_stops.empty() || !condition_stops.empty());
+}
 
 void arm_instruction_stops()
 {

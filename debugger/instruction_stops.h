@@ -9,6 +9,8 @@
 #include <string>
 
 bool instruction_stops_set();
+// While the machine is run again to a past instruction, the stops are not looked at.
+inline bool instruction_stops_suspended = false;
 
 // At the start of a run: the register conditions are taken as they are, so that a run
 // stops when one becomes true, not at once when it already is.

@@ -9,6 +9,7 @@
 #include "debugger/debug_point_texts.h"
 #include "debugger/disasm/listing.h"
 #include "debugger/instruction_stops.h"
+#include "debugger/time_travel.h"
 #include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -80,7 +81,7 @@ void proceed_command()
     request_run(request);
 }
 
-void count_command()
+std::optional<std::uint32_t> read_instruction_count()
 {
     std::fputs("Nombre d'instructions : ", stdout);
     std::uint32_t count = 0;
@@ -88,10 +89,18 @@ void count_command()
     discard_rest_of_line();
     if (!read || count == 0) {
         std::fputs("Nombre invalide : de 1 a FFFFFFFF en hexadecimal\n", stdout);
-        return;
+        return std::nullopt;
     }
+    return count;
+}
+
+void count_command()
+{
+    const std::optional<std::uint32_t> count = read_instruction_count();
+    if (!count)
+        return;
     RunRequest request{RunKind::count};
-    request.count = count;
+    request.count = *count;
     request_run(request);
 }
 
@@ -141,6 +150,10 @@ void report_run_stop(RunResult stop)
 {
     if (stop == RunResult::watch)
         report_watch_hits();
+    if (stop == RunResult::breakpoint || stop == RunResult::watch || stop == RunResult::stop_condition)
+        note_run_stop(instruction_count);
+    if (stop == RunResult::went_back)
+        std::printf("Retour a l'instruction %llu\n", static_cast<unsigned long long>(instruction_count));
     if (stop == RunResult::frame_reached)
         std::printf("Trame %llu : retour vertical du faisceau apres %llu instructions\n",
                     static_cast<unsigned long long>(frame_report.frame),

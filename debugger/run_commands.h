@@ -20,6 +20,8 @@ ConsoleOutcome take_console_outcome();
 void trace_command();
 // Steps over a CALL, INT, LOOP or REP string instruction, traces any other.
 void proceed_command();
+// Asks "Nombre d'instructions : ", 1 to FFFFFFFF; an unreadable count is reported.
+std::optional<std::uint32_t> read_instruction_count();
 // Asks a number of instructions, 1 to FFFFFFFF, and runs exactly that many.
 void count_command();
 // On the PC, runs to the beam's next vertical retrace; then its frame and instructions.

@@ -12,6 +12,7 @@ enum class RunKind {
     count,      // "count": exactly `count` instructions
     proceed,    // "proceed": until the instruction after the current one is reached
     frame,      // "frame": until the beam's next vertical retrace in guest time (the PC only)
+    back,       // "tb", "cb", "gb": the machine as it was at instruction back_to
 };
 
 struct RunRequest {
@@ -19,6 +20,7 @@ struct RunRequest {
     std::uint16_t target = 0;  // RunKind::to_target: the offset; only IP is compared, not CS
     std::uint32_t count = 0;   // RunKind::count: at least 1
     ProceedGoal goal{};       // RunKind::proceed
+    std::uint64_t back_to = 0;  // RunKind::back: an instruction count below the present one
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the
@@ -28,6 +30,7 @@ enum class RunResult {
     count_done,        // "count": the instructions have run
     proceed_done,      // "proceed": back after the instruction stepped over
     frame_reached,     // "frame": the next retrace has begun (frame_report says which)
+    went_back,         // "tb", "cb", "gb": the machine is as it was at that instruction
     breakpoint,        // the next instruction is on a breakpoint
     watch,             // the last instruction changed a watched byte
     instruction_stop,  // an unknown opcode or a zero divisor, already reported

@@ -57,9 +57,19 @@ void take_followed_values()
 void followed_byte_stored(std::uint32_t linear, std::uint8_t value)
 {
     FollowedByte& byte = followed.at(linear);
+    if (write_log_paused) {
+        byte.value = value;
+        return;
+    }
     waiting.push_back({linear, byte.value, value});
     byte.value = value;
     leave_after_this_instruction();
+}
+
+void drop_writes_after(std::uint64_t last)
+{
+    for (auto& [linear, byte] : followed)
+        std::erase_if(byte.writes, [&](const LoggedWrite& w) { return w.instruction > last; });
 }
 
 bool writes_waiting() { return !waiting.empty(); }

@@ -24,6 +24,10 @@ bool follow_byte(std::uint32_t linear);
 bool is_followed(std::uint32_t linear);
 const std::vector<LoggedWrite>& writes_of(std::uint32_t linear);
 void forget_followed_bytes();
+// Going back in time: the writes after instruction `last` are of a future that is gone,
+// and while the machine is run again to it, no write is noted (nor left after).
+void drop_writes_after(std::uint64_t last);
+inline bool write_log_paused = false;
 
 // The followed bytes' present values, against which the old value of a store is taken:
 // memory may change outside the guest between runs.
