@@ -5,6 +5,9 @@
 #include <set>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/pc_run_step.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
@@ -13,15 +16,14 @@
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/memory.h"
+#include "cpu/engine/pc_snapshot.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/write_log.h"
-#include "cpu/x86/pc_interface.h"
 #include "cpu/x86/start.h"
 #include "debugger/instruction_stops.h"
 #include "debugger/time_travel.h"
 #include "devices/guest_clock.h"
 #include "devices/vga_adapter.h"
-#include "dos/pc_services.h"
 
 namespace {
 
@@ -30,12 +32,12 @@ struct DebugPointsAside {
     std::set<std::uint32_t> breakpoints_kept = breakpoints();
     std::vector<WriteWatch> watches_kept = watches();
 
-    DebugPointsAside()
+    explicit DebugPointsAside(bool note_writes)
     {
         clear_breakpoints();
         clear_watches();
         instruction_stops_suspended = true;
-        write_log_paused = true;
+        write_log_paused = !note_writes;
     }
     ~DebugPointsAside()
     {
@@ -47,6 +49,21 @@ struct DebugPointsAside {
         write_log_paused = false;
     }
 };
+
+// The machine's memory, registers, flags and the rest of the PC's CPU, hashed (FNV-1a).
+std::uint64_t machine_fingerprint()
+{
+    std::uint64_t hash = 0xCBF29CE484222325;
+    const auto add = [&](const std::uint8_t* bytes, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 0x100000001B3;
+    };
+    add(guest_memory, GUEST_MEMORY_SIZE);
+    add(reinterpret_cast<const std::uint8_t*>(&cpu), sizeof cpu);
+    const std::vector<std::uint8_t> rest = pc_snapshot_block();
+    add(rest.data(), rest.size());
+    return hash;
+}
 
 void start_machine_afresh(const Session& session)
 {
@@ -65,16 +82,20 @@ void start_machine_afresh(const Session& session)
 
 }  // namespace
 
-RunResult travel_back(Session& session, std::uint64_t target)
+RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
 {
-    drop_writes_after(target);
+    const std::uint64_t present = note_writes ? machine_fingerprint() : 0;
+    drop_writes_after(note_writes ? 0 : target);
     drop_stops_after(target);
-    DebugPointsAside aside;
+    DebugPointsAside aside(note_writes);
     start_machine_afresh(session);
-    // The DOS output the guest made on its way is not printed again.
-    std::FILE* nowhere = std::fopen("/dev/null", "w");
-    if (nowhere != nullptr)
-        pc_services->console = nowhere;
+    // What the run printed on its way (the guest's DOS output, an unknown instruction
+    // met again) is not printed again.
+    std::fflush(stdout);
+    const int kept_output = ::dup(STDOUT_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    if (kept_output >= 0 && nowhere >= 0)
+        ::dup2(nowhere, STDOUT_FILENO);
     Session unpaced = session;
     unpaced.cycles_per_ms = 0;
     RunResult result = RunResult::went_back;
@@ -89,9 +110,12 @@ RunResult travel_back(Session& session, std::uint64_t target)
         }
         left -= instruction_count - before;
     }
-    if (nowhere != nullptr) {
-        pc_services->console = stdout;
-        std::fclose(nowhere);
-    }
+    std::fflush(stdout);
+    if (kept_output >= 0 && nowhere >= 0)
+        ::dup2(kept_output, STDOUT_FILENO);
+    for (const int fd : {kept_output, nowhere})
+        if (fd >= 0)
+            ::close(fd);
+    replay_diverged = note_writes && target == instruction_count && machine_fingerprint() != present;
     return result;
 }

@@ -7,4 +7,5 @@
 #include "app/session.h"
 #include "debugger/run_request.h"
 
-RunResult travel_back(Session& session, std::uint64_t target);
+// With note_writes, the followed bytes' writes are noted again from the start.
+RunResult travel_back(Session& session, std::uint64_t target, bool note_writes);

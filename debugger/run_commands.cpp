@@ -10,6 +10,7 @@
 #include "debugger/disasm/listing.h"
 #include "debugger/instruction_stops.h"
 #include "debugger/time_travel.h"
+#include "debugger/who_wrote.h"
 #include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -152,7 +153,11 @@ void report_run_stop(RunResult stop)
         report_watch_hits();
     if (stop == RunResult::breakpoint || stop == RunResult::watch || stop == RunResult::stop_condition)
         note_run_stop(instruction_count);
-    if (stop == RunResult::went_back)
+    if (stop == RunResult::went_back && replay_diverged)
+        std::fputs("Attention : la machine rejouee differe de la machine d'avant (une interruption prise "
+                   "ailleurs qu'au premier passage)\n",
+                   stdout);
+    if (stop == RunResult::went_back && !list_writes_after_replay())
         std::printf("Retour a l'instruction %llu\n", static_cast<unsigned long long>(instruction_count));
     if (stop == RunResult::frame_reached)
         std::printf("Trame %llu : retour vertical du faisceau apres %llu instructions\n",

@@ -20,7 +20,10 @@ struct RunRequest {
     std::uint16_t target = 0;  // RunKind::to_target: the offset; only IP is compared, not CS
     std::uint32_t count = 0;   // RunKind::count: at least 1
     ProceedGoal goal{};       // RunKind::proceed
-    std::uint64_t back_to = 0;  // RunKind::back: an instruction count below the present one
+    std::uint64_t back_to = 0;  // RunKind::back: an instruction count, at most the present one
+    // RunKind::back: the writes of the followed bytes are noted afresh on the way, from
+    // the start ("qui" on a new byte), instead of being left as they are.
+    bool note_writes = false;
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the
@@ -52,5 +55,9 @@ struct FrameReport {
     std::uint64_t instructions = 0;
 };
 inline FrameReport frame_report;
+
+// A run again to the present instruction ("qui") that did not give the machine it left:
+// its history had an interrupt taken elsewhere than a run of the count takes it.
+inline bool replay_diverged = false;
 
 constexpr bool ends_session(RunResult result) { return result >= RunResult::session_end; }

@@ -30,6 +30,8 @@ void go_back_to(std::uint64_t target)
 
 }  // namespace
 
+bool can_replay() { return history_kept && history_replayable; }
+
 void note_run_stop(std::uint64_t instruction)
 {
     if (stops.empty() || stops.back() != instruction)

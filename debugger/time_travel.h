@@ -21,6 +21,9 @@ std::optional<std::uint64_t> last_stop_before(std::uint64_t now);
 // Stops after `target` are of the future that going back drops.
 void drop_stops_after(std::uint64_t target);
 
+// Can the machine be run again from the start to where it is now?
+bool can_replay();
+
 void trace_back_command();
 void count_back_command();
 void go_back_command();

@@ -52,20 +52,23 @@ TEST(TimeTravel, GoBackReturnsToTheLastStop)
     EXPECT_EQ(back, final_state("1000", "b\n013D\ng\ng\n"));
 }
 
-// The README's example: back from the crash to its RET, the return address followed,
-// further back and forward again to the crash, which names the store that broke it.
+// The README's example: "qui" on the return address after the crash runs the machine
+// again and names its two writers; "cb" goes to the bad store, "tb" before it.
 TEST(TimeTravel, FindsACrashsCauseBackwards)
 {
     ScratchFolder folder;
     copy_guest(folder, "pc_bad_ret");
     const ProcessRun run =
-        run_zembo(folder, {"pc_bad_ret", "-x", "-c", "1000"}, "\ng\ncb\n2\nqui\nFFFC\ncb\nBB8\ng\nqui\nFFFC\nq\n");
+        run_zembo(folder, {"pc_bad_ret", "-x", "-c", "1000"}, "\ng\nqui\nFFFC\ncb\n7D4\ntb\nq\n");
     const std::string out = transcript_from_first_prompt(run.output);
-    EXPECT_NE(out.find("Retour a l'instruction 4005\n>0190:0118 C3        RET"), std::string::npos) << out;
-    EXPECT_NE(out.find("Retour a l'instruction 1005\n>0190:0109 E2FC      LOOP 0107"), std::string::npos);
+    EXPECT_EQ(occurrences_of(out, "Instruction INCONNUE"), 1u) << "the replay prints nothing";
     EXPECT_NE(out.find("Dernieres ecritures de 118FC (0190:FFFC) :\n"
+                       "  instruction 1, trame 0 : 00 -> 03 par 0190:0100 E80100    CALL 0104\n"
                        "  instruction 2004, trame 0 : 03 -> 19 par 0190:010D C7071901  MOV WORD [BX],0119\n"),
-              std::string::npos);
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Retour a l'instruction 2003\n>0190:010D C7071901  MOV WORD [BX],0119"), std::string::npos);
+    EXPECT_NE(out.find("Retour a l'instruction 2002\n>0190:010B 89E3      MOV BX,SP"), std::string::npos);
 }
 
 TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCount)

@@ -48,6 +48,21 @@ TEST(WhoWrote, NamesThePixelsWriterAndItsFrameOnThePc)
         << out;
 }
 
+// Under -x -c a byte followed late has its writes from the start: the machine is run
+// again to where it is, and is the same after it.
+TEST(WhoWrote, ALateQuestionReplaysTheHistory)
+{
+    const std::string out = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nqui\nA000:0001\nq\n");
+    EXPECT_NE(out.find("Ecritures de A0001 (A000:0001) suivies depuis le debut : la machine est rejouee\n"
+                       "Dernieres ecritures de A0001 (A000:0001) :\n"
+                       "  instruction 41, trame 0 : 00 -> 01 par 0190:013D AA        STOSB\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Attention"), std::string::npos);
+    const std::string plain = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nq\n");
+    EXPECT_EQ(out.substr(out.rfind("EAX=")), plain.substr(plain.rfind("EAX=")));
+}
+
 // The engine leaves after each write to a followed byte; the run goes on and ends where
 // it would have: the same registers after the same count, with and without "qui".
 TEST(WhoWrote, FollowingAByteLeavesTheRunAsItWas)
