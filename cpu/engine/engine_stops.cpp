@@ -172,7 +172,7 @@ void engine_left(const Block& left, std::uint32_t ran)
         for (WatchHit& hit : hits)
             hit.by = by;
     }
-    if (const std::uint32_t done = std::min(ran, left.instruction_count); writes_waiting() && done != 0) {
+    if (const std::uint32_t done = std::min(ran, left.instruction_count); writes_waiting && done != 0) {
         const Op& writer = left.ops[done - 1];
         name_waiting_writes({left.cs, writer.ip}, instructions_executed_before(writer) + 1, writer_frame(writer));
     }

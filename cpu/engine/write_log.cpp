@@ -46,6 +46,7 @@ void forget_followed_bytes()
         memory_attributes[linear] &= static_cast<std::uint8_t>(~attribute::FOLLOW);
     followed.clear();
     waiting.clear();
+    writes_waiting = false;
 }
 
 void take_followed_values()
@@ -62,6 +63,7 @@ void followed_byte_stored(std::uint32_t linear, std::uint8_t value)
         return;
     }
     waiting.push_back({linear, byte.value, value});
+    writes_waiting = true;
     byte.value = value;
     leave_after_this_instruction();
 }
@@ -72,8 +74,6 @@ void drop_writes_after(std::uint64_t last)
         std::erase_if(byte.writes, [&](const LoggedWrite& w) { return w.instruction > last; });
 }
 
-bool writes_waiting() { return !waiting.empty(); }
-
 void name_waiting_writes(GuestIp by, std::uint64_t instruction, std::uint64_t frame)
 {
     for (const WaitingWrite& w : waiting) {
@@ -83,6 +83,7 @@ void name_waiting_writes(GuestIp by, std::uint64_t instruction, std::uint64_t fr
         writes.push_back({instruction, frame, by, w.old_value, w.new_value});
     }
     waiting.clear();
+    writes_waiting = false;
 }
 
 std::uint64_t writer_frame(const Op& op)

@@ -36,8 +36,9 @@ void take_followed_values();
 // ---- The engine's side ----------------------------------------------------------------
 // From the store's rare path.
 void followed_byte_stored(std::uint32_t linear, std::uint8_t value);
-// Stores made by the instruction that has just run, now that it is known.
-bool writes_waiting();
+// Stores made by the instruction that has just run, now that it is known. The flag is
+// looked at on every exit from the engine, single steps included: one load.
+inline bool writes_waiting = false;
 void name_waiting_writes(GuestIp by, std::uint64_t instruction, std::uint64_t frame);
 struct Op;
 // The frame in guest time of the operation that is running (or has just run) on the PC;
