@@ -76,7 +76,9 @@ void start_machine_afresh(const Session& session)
     forget_decoded_code();
     forget_last_executed();
     clear_engine_stop();
+    // The counts are those of the instructions that led to the present machine.
     instruction_count = 0;
+    std::fill(std::begin(opcode_counts), std::end(opcode_counts), std::uint64_t{0});
     reset_pc_registers();
 }
 

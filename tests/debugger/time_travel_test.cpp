@@ -71,6 +71,19 @@ TEST(TimeTravel, FindsACrashsCauseBackwards)
     EXPECT_NE(out.find("Retour a l'instruction 2002\n>0190:010B 89E3      MOV BX,SP"), std::string::npos);
 }
 
+// "debug.txt" counts the instructions that led to the present machine, as a forward run
+// to it would.
+TEST(TimeTravel, TheStatisticsAreThoseOfThePresent)
+{
+    const auto counts = [](const std::string& input) {
+        ScratchFolder folder;
+        copy_guest(folder, "x_rings");
+        run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\n" + input);
+        return file_lines(folder.path / "debug.txt");
+    };
+    EXPECT_EQ(counts("c\n3E8\ncb\n64\nq\n"), counts("c\n384\nq\n"));
+}
+
 TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCount)
 {
     ScratchFolder folder;
