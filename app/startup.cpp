@@ -53,13 +53,15 @@ void apply_options(const Session& session, const CommandLine& line)
 
 bool pc_machine() { return machine_kind == MachineKind::pc; }
 
+// Where the guest's first byte goes: 1586:0100, with -x 0190:0100.
+std::uint32_t load_address() { return pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS; }
+
 }  // namespace
 
 void place_program(const Session& session)
 {
     std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
-    const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
-    std::copy(session.program_image.begin(), session.program_image.end(), guest_memory + load_address);
+    std::copy(session.program_image.begin(), session.program_image.end(), guest_memory + load_address());
     if (pc_machine()) {
         prepare_pc_machine();
         give_keys_to_guest();
@@ -94,8 +96,7 @@ bool load_guest(Session& session)
     session.program_size = program_size;
     place_program(session);
     if (session.byte_map)
-        start_byte_uses(pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS,
-                        static_cast<std::uint32_t>(program_size));
+        start_byte_uses(load_address(), static_cast<std::uint32_t>(program_size));
 
     std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
     std::printf("- Taille du fichier : %d octets", program_size);
