@@ -101,6 +101,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
         } else if (word == "sf" || word == "soundfont") {
             if (i + 1 < arguments.size())
                 line.soundfont = arguments[++i];
+        } else if (word == "m" || word == "map") {
+            line.byte_map = true;
+        } else if (word == "l" || word == "listing") {
+            if (i + 1 < arguments.size())
+                line.listing_file = arguments[++i];
         } else if (word == "h" || word == "help") {
             line.show_usage = true;
         } else if (word == "f" || word == "frameskip") {

@@ -1,6 +1,6 @@
 // The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help",
-// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K, "s"/"silence" and "sf"/"soundfont" FILE
-// after "-" or "/".
+// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K, "s"/"silence",
+// "sf"/"soundfont" FILE, "l"/"listing" FILE and "m"/"map" after "-" or "/".
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,8 @@ struct CommandLine {
     std::optional<std::uint64_t> batch_instructions;    // -b K: a headless run of K instructions
     bool silence = false;  // -s: no sound out, neither heard nor written
     std::string soundfont;  // -sf FILE: the General MIDI SoundFont instead of the installed one
+    bool byte_map = false;  // -m: with -x, NAME.map at the end
+    std::string listing_file;  // -l FILE: the guest's nasm listing; empty: NAME.lst if it is there
     std::string error;  // a value that -c or -b cannot take: the message, and no run
     // What was ignored (an unknown option, a guest name before the last one): the
     // messages for standard error; the run goes on.

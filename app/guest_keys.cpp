@@ -4,6 +4,7 @@
 #include "cpu/x86/pc_interface.h"
 #include "devices/key_slot.h"
 #include "devices/set_one_keys.h"
+#include "debugger/time_travel.h"
 
 void give_keys_to_guest()
 {
@@ -13,5 +14,6 @@ void give_keys_to_guest()
     std::vector<std::uint8_t> kept{set_one::escape};
     for (const Hotkey& hotkey : HOTKEYS)
         kept.push_back(hotkey.key);
-    connect_guest_keyboard(&pc_board->keyboard(), kept);
+    // A key is an input no replay from the start has: the history ends there.
+    connect_guest_keyboard(&pc_board->keyboard(), kept, [] { history_replayable = false; });
 }

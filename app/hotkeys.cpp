@@ -7,6 +7,7 @@
 #include "app/display_modes.h"
 #include "app/host_events.h"
 #include "app/screenshot.h"
+#include "app/startup.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/machine_kind.h"
@@ -14,6 +15,7 @@
 #include "cpu/engine/snapshot.h"
 #include "cpu/x86/start.h"
 #include "devices/key_slot.h"
+#include "debugger/time_travel.h"
 #include "host/backend.h"
 
 namespace {
@@ -35,15 +37,13 @@ bool end_asked() { return interrupt_requested != 0 || quit_requested != 0; }
 // leaves them, text mode.
 void reset_guest(const Session& session)
 {
+    history_replayable = false;
     if (machine_kind != MachineKind::pc) {
         cpu_reset();
         return;
     }
-    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
-    std::copy(session.program_bytes.begin(), session.program_bytes.end(),
-              guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100));
+    place_program(session);
     forget_decoded_code();
-    prepare_pc_machine();
     reset_pc_registers();
     enter_text_mode();
 }
@@ -117,6 +117,7 @@ std::optional<RunResult> carry_out_hotkey(HotkeyCommand command, Session& sessio
         break;
     case HotkeyCommand::load_snapshot:
         tell(session, snapshot_load_text(load_snapshot(session.file_beside(".zmb"))), ".zmb");
+        history_replayable = false;
         set_latch(load_latch);
         break;
     case HotkeyCommand::save_snapshot:

@@ -16,6 +16,7 @@
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/guest_clock.h"
+#include "debugger/instruction_stops.h"
 #include "cpu/engine/run_flags.h"
 
 namespace {
@@ -155,6 +156,12 @@ const char* batch_hang(bool event_to_come)
 
 }  // namespace
 
+void restart_guest_time()
+{
+    guest_instructions = 0;
+    idle_instructions = 0;
+}
+
 void begin_guest_run()
 {
     guest_instructions = std::max(guest_instructions, instruction_count + idle_instructions);
@@ -176,6 +183,11 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
         limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
     if (session.is_batch())
         limit.end_at(static_cast<std::int64_t>(batch_instructions - executed_instructions));
+    if (run_ends_at_guest_instruction && *run_ends_at_guest_instruction > guest_instructions)
+        limit.end_at(static_cast<std::int64_t>(*run_ends_at_guest_instruction - guest_instructions));
+    // The console's stops look at each instruction before it runs.
+    if (instruction_stops_set())
+        limit.end_at(1);
     std::int64_t ran = 0;    // of the budget
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
     bool executed = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <optional>
 
@@ -19,6 +20,13 @@
 // instructions' worth of guest time a halted CPU slept through: guest time under -c is
 // this count over cycles_per_ms. It never goes back.
 inline std::uint64_t guest_instructions = 0;
+
+// A run that ends at a moment of guest time: the value of guest_instructions it ends at,
+// exactly (under -c only; under host time the run loop looks at the clock).
+inline std::optional<std::uint64_t> run_ends_at_guest_instruction;
+
+// The machine starts afresh (going back in time): guest time back to 0.
+void restart_guest_time();
 
 // At the start of each run, with the counts exact: instructions traced at the console
 // join guest time, and pacing starts again from now.

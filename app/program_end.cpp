@@ -13,6 +13,8 @@
 #include "app/text_screen.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/machine_kind.h"
+#include "cpu/x86/start.h"
+#include "debugger/byte_map.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/unknown.h"
@@ -86,6 +88,9 @@ ExitStatus end_program(const Session& session, RunResult result)
         std::fputs(benchmark_report(instruction_count, frame_count, session.frame_skip, elapsed_ms).c_str(),
                    stdout);
     }
+    if (session.byte_map && session.start_ms)
+        write_byte_map(session.file_beside(".map"), session.program_name, PC_PSP_SEGMENT, 0x0100,
+                       static_cast<std::uint32_t>(session.program_size), instruction_count);
     report_refused_dos_calls(stdout);
     report_sound_devices(stdout);
     if (session.is_batch() && session.start_ms)

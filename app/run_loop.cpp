@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "app/display_modes.h"
+#include "app/frame_run.h"
 #include "app/pc_run_step.h"
 #include "app/host_events.h"
 #include "app/keyboard_capture.h"
 #include "app/keyboard_handler.h"
 #include "app/run_attention.h"
 #include "app/text_screen.h"
+#include "app/time_travel_run.h"
+#include "debugger/instruction_stops.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -63,6 +66,8 @@ void begin_run(const Session& session, const RunRequest& request)
     // Memory may have changed at the console, and a run to an offset splits blocks there.
     forget_decoded_code();
     begin_guest_run();
+    if (request.kind == RunKind::frame)
+        begin_frame_run();
     if (request.kind == RunKind::to_target)
         set_engine_stop_ip(request.target);
     else if (request.kind == RunKind::proceed)
@@ -73,6 +78,7 @@ void begin_run(const Session& session, const RunRequest& request)
     clear_engine_stop();
     const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
     passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
+    arm_instruction_stops();
     run_active = 1;
     // A trace leaves the console in view.
     if (request.kind != RunKind::trace)
@@ -97,7 +103,9 @@ bool goal_reached(const RunRequest& request, const Progress& progress)
     case RunKind::count: return progress.remaining == 0;
     case RunKind::trace: return progress.traced;
     case RunKind::proceed: return proceed_goal_reached(request.goal, cpu.CS, cpu.IP, cpu.SP);
-    case RunKind::free: return false;
+    case RunKind::frame: return frame_goal_reached();
+    case RunKind::free:
+    case RunKind::back: return false;  // travel_back runs counts
     }
     return false;
 }
@@ -108,6 +116,7 @@ RunResult stop_at_goal(RunKind kind)
     case RunKind::count:
     case RunKind::trace: return RunResult::count_done;
     case RunKind::proceed: return RunResult::proceed_done;
+    case RunKind::frame: return RunResult::frame_reached;
     default: return RunResult::target_reached;
     }
 }
@@ -185,6 +194,10 @@ RunResult run_steps(Session& session, const RunRequest& request)
         }
         if (!run_active)
             return at_goal ? stop_at_goal(request.kind) : RunResult::instruction_stop;
+        if (!at_goal && instruction_stops_set() && instruction_stop_met()) {
+            stop_run_to_console();
+            return RunResult::stop_condition;
+        }
         budget = engine_budget > 0 ? engine_budget : instructions_until_attention;
     }
 }
@@ -193,6 +206,8 @@ RunResult run_steps(Session& session, const RunRequest& request)
 
 RunResult run_guest(Session& session, const RunRequest& request)
 {
+    if (request.kind == RunKind::back)
+        return travel_back(session, request.back_to, request.note_writes);
     begin_run(session, request);
     // A run that starts with the end already asked for (a RET traced at the console) runs
     // one instruction, as every instruction is followed by the stop checks.
@@ -207,6 +222,8 @@ RunResult run_guest(Session& session, const RunRequest& request)
     if (keys_for_guest(request))
         host_backend().capture_keys(false);
     sync_engine_counts();
+    if (request.kind == RunKind::frame)
+        end_frame_run(stop == RunResult::frame_reached);
     return stop;
 }
 

@@ -13,7 +13,8 @@
 struct Session {
     std::string program_name;  // the guest file name as typed, ".com" added without a dot
     std::int32_t program_size = 0;
-    std::vector<std::uint8_t> program_bytes;  // as loaded: Backspace reloads them with -x
+    std::vector<std::uint8_t> program_image;  // the guest's bytes as loaded: Backspace and
+                                              // going back in time reload them with -x
     bool no_joystick = false;
     bool vsync_requested = false;  // recorded; nothing acts on it
     std::uint8_t frame_skip = 1;   // the frameskip value minus one
@@ -24,6 +25,8 @@ struct Session {
     std::uint64_t batch_instructions = 0;
     bool silence = false;   // -s: the PC's sound is neither played nor written
     std::string soundfont;  // -sf FILE: the General MIDI SoundFont; empty: the one installed
+    // -m with -x: what the run did to each byte of the guest, written to NAME.map at the end.
+    bool byte_map = false;
     // Taken when the guest is handed to the console (or to a batch run): the end sequence
     // and the report come only after it.
     std::optional<std::uint32_t> start_ms;

@@ -80,11 +80,15 @@ void start_sound_output(const Session& session)
     pc_board->sound().set_soundfont(session.soundfont);
     if (session.silence)
         return;
+    // A PC started again (Backspace, going back in time) sounds into the same output.
     if (session.is_batch()) {
-        wav_file = std::make_unique<Recording>(session.file_beside(".wav"));
-        pc_board->sound().set_sink(wav_file.get());
+        if (!wav_file)
+            wav_file = std::make_unique<Recording>(session.file_beside(".wav"));
+        if (!wav_file->cut())
+            pc_board->sound().set_sink(wav_file.get());
     } else {
-        device = std::make_unique<DeviceAtFirstSound>();
+        if (!device)
+            device = std::make_unique<DeviceAtFirstSound>();
         pc_board->sound().set_sink(device.get());
     }
 }

@@ -11,6 +11,8 @@
 #include "debugger/console_input.h"
 #include "app/guest_keys.h"
 #include "debugger/help_texts.h"
+#include "debugger/source_view.h"
+#include "debugger/time_travel.h"
 #include "app/joystick.h"
 #include "app/main_loop.h"
 #include "app/pc_run_step.h"
@@ -20,6 +22,7 @@
 #include "app/sound_output.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
+#include "cpu/engine/byte_uses.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/machine_kind.h"
@@ -55,6 +58,24 @@ void apply_options(const Session& session, const CommandLine& line)
 
 bool pc_machine() { return machine_kind == MachineKind::pc; }
 
+// Where the guest's first byte goes: 1586:0100, with -x 0190:0100.
+std::uint32_t load_address() { return pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS; }
+
+}  // namespace
+
+void place_program(const Session& session)
+{
+    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
+    std::copy(session.program_image.begin(), session.program_image.end(), guest_memory + load_address());
+    if (pc_machine()) {
+        prepare_pc_machine(session.program_name);  // DOS's files live in the guest's folder
+        start_sound_output(session);
+        give_keys_to_guest();
+    }
+}
+
+namespace {
+
 // Loads the guest at 1586:0100 and prints the report lines; false, after the message,
 // when the guest cannot be loaded.
 bool load_guest(Session& session)
@@ -85,24 +106,33 @@ bool load_guest(Session& session)
         std::printf("ERREUR : Le fichier %s est trop grand (%d octets au plus)\n", program_name.c_str(), largest);
         return false;
     }
-    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
+    session.program_image.resize(static_cast<std::size_t>(length));
+    session.program_image.resize(std::fread(session.program_image.data(), 1, session.program_image.size(), file));
+    std::fclose(file);
     const auto program_size = static_cast<std::int32_t>(length);
     session.program_size = program_size;
-    const std::uint32_t load_address = pc_machine() ? linear_address(PC_PSP_SEGMENT, 0x0100) : LOAD_ADDRESS;
-    std::fread(guest_memory + load_address, 1, static_cast<std::size_t>(program_size), file);
-    std::fclose(file);
-    session.program_bytes.assign(guest_memory + load_address, guest_memory + load_address + program_size);
-    if (pc_machine()) {
-        prepare_pc_machine(program_name);  // DOS's files live in the guest's folder
-        start_sound_output(session);
-        give_keys_to_guest();
-    }
+    place_program(session);
+    if (session.byte_map)
+        start_byte_uses(load_address(), static_cast<std::uint32_t>(program_size));
 
     std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
     std::printf("- Taille du fichier : %d octets", program_size);
     std::printf("\n");
     std::printf("Allocation de 1024Ko pour la memoire\n");
     return true;
+}
+
+// The guest's nasm listing, -l FILE or NAME.lst beside it: its labels and source lines
+// in the console. Without one nothing is said, unless -l named a file that is not there.
+void load_listing(const Session& session, const CommandLine& line)
+{
+    const bool named = !line.listing_file.empty();
+    const std::string path = named ? line.listing_file : session.file_beside(".lst");
+    const std::uint16_t segment = pc_machine() ? PC_PSP_SEGMENT : LOAD_SEGMENT;
+    if (load_source_listing(path, segment))
+        std::printf("- Listing : \"%s\", %zu etiquette(s)\n", path.c_str(), source_listing().labels.size());
+    else if (named)
+        std::printf("ERREUR : Le listing %s ne peut etre lu, les adresses restent sans source\n", path.c_str());
 }
 
 // Run twice when a stick is there, so a changing answer can print both messages or neither.
@@ -154,6 +184,9 @@ Session session_from(const CommandLine& line)
     session.batch_instructions = line.batch_instructions.value_or(0);
     session.silence = line.silence;
     session.soundfont = line.soundfont;
+    session.byte_map = line.byte_map && line.pc;
+    // Back in time needs runs that are functions of the count: the PC under -c, with a console.
+    history_kept = line.pc && session.cycles_per_ms != 0 && !session.is_batch();
     return session;
 }
 
@@ -182,6 +215,7 @@ RunResult run_program(Session& session, const CommandLine& line, int argc)
     std::printf("----------- \n");
     if (!load_guest(session))
         return RunResult::nothing_to_run;
+    load_listing(session, line);
     if (!session.no_joystick)
         report_joysticks();
     if (!session.is_batch()) {

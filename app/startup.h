@@ -5,6 +5,10 @@
 #include "app/session.h"
 #include "debugger/run_request.h"
 
+// The guest's bytes at its load address in a cleared memory and, with -x, the PC's devices
+// and services as at power-on.
+void place_program(const Session& session);
+
 // The session the command line asks for.
 Session session_from(const CommandLine& line);
 

@@ -6,8 +6,11 @@
 #include "debugger/debug_point_commands.h"
 #include "debugger/disasm/listing.h"
 #include "debugger/help_texts.h"
+#include "debugger/instruction_stops.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
+#include "debugger/time_travel.h"
+#include "debugger/who_wrote.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/execute.h"
@@ -29,10 +32,15 @@ std::uint32_t data_address(std::uint32_t offset) { return linear_address(cpu.DS,
 // The offset of the last "run", kept for a "run" whose offset cannot be read.
 std::uint16_t run_target = 0;
 
-void skip_instruction() { cpu.IP = static_cast<std::uint16_t>(cpu.IP + current_length); }
+void skip_instruction()
+{
+    history_replayable = false;
+    cpu.IP = static_cast<std::uint16_t>(cpu.IP + current_length);
+}
 
 void jump()
 {
+    history_replayable = false;
     std::fputs(NEW_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, cpu.IP);
     discard_rest_of_line();
@@ -47,7 +55,10 @@ void go()
 void run_to_address()
 {
     std::fputs(NEW_ADDRESS_PROMPT, stdout);
-    read_number_or_end(4, run_target);
+    if (const std::optional<LabelAddress> label = take_label())
+        run_target = label->offset;
+    else
+        read_number_or_end(4, run_target);
     discard_rest_of_line();
     RunRequest request{RunKind::to_target};
     request.target = run_target;
@@ -63,6 +74,7 @@ void toggle_messages()
 // Stores into guest_memory itself: the debugger's poke is not a guest write.
 void enter_byte()
 {
+    history_replayable = false;
     std::fputs(MEMORY_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, memory_offset);
     const std::uint32_t address = data_address(memory_offset);
@@ -125,14 +137,18 @@ void set_register()
     else if (value > entry->largest)
         std::printf("Valeur trop grande : %s vaut au plus %X, inchange\n", entry->name,
                     static_cast<unsigned>(entry->largest));
-    else
+    else {
         entry->set(value);
+        history_replayable = false;
+    }
 }
 
 struct Command {
     const char* word;
     const char* long_word;  // null when the command has one word only
     void (*carry_out)();
+    // A command that also takes a word on its line ("l 40"): given the rest of the line.
+    void (*carry_out_with)(const std::string&) = nullptr;
 };
 
 // Tested in this order; the first whose word equals the line acts.
@@ -156,7 +172,15 @@ const Command commands[] = {
     {"wc", nullptr, clear_watches_command},
     {"p", "proceed", proceed_command},
     {"c", "count", count_command},
-    {"l", "last", last_command},
+    {"l", "last", last_command, last_count_command},
+    {"qui", "who", who_command},
+    {"f", "frame", frame_command},
+    {"tb", "traceback", trace_back_command},
+    {"cb", "countback", count_back_command},
+    {"gb", "goback", go_back_command},
+    {"bi", nullptr, toggle_interrupt_stop_command},
+    {"bp", nullptr, toggle_port_stop_command},
+    {"br", nullptr, toggle_condition_stop_command},
 };
 
 }  // namespace
@@ -209,6 +233,18 @@ void carry_out_command(const std::string& line)
     for (const Command& command : commands) {
         if (line == command.word || (command.long_word != nullptr && line == command.long_word)) {
             command.carry_out();
+            return;
+        }
+    }
+    // "word rest": only a command that takes a word on its line; one blank between them.
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos)
+        return;
+    const std::string word = line.substr(0, blank);
+    for (const Command& command : commands) {
+        const bool named = word == command.word || (command.long_word != nullptr && word == command.long_word);
+        if (named && command.carry_out_with != nullptr) {
+            command.carry_out_with(line.substr(blank + 1));
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "debugger/console_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -150,6 +151,22 @@ bool read_console_word(std::string& word)
     }
     return true;
 }
+
+std::string peek_console_word()
+{
+    std::string word;
+    int c = skip_white_space();
+    // fill_buffer keeps what is not taken, so the word stays at next_char as it grows.
+    while (c != EOF && !is_white_space(c)) {
+        word += static_cast<char>(c);
+        if (next_char + word.size() == buffered.size() && !fill_buffer())
+            break;
+        c = static_cast<unsigned char>(buffered[next_char + word.size()]);
+    }
+    return word;
+}
+
+void take_chars(std::size_t count) { next_char = std::min(next_char + count, buffered.size()); }
 
 bool take_char_if(char expected)
 {

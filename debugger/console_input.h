@@ -25,6 +25,12 @@ NumberRead read_hex_number(int max_digits, std::uint32_t& value);
 // space, which stays unread. False at the end of input.
 bool read_console_word(std::string& word);
 
+// Skips white space, line ends included, then gives the characters up to the next white
+// space without taking them; empty at the end of input.
+std::string peek_console_word();
+// Takes that many characters (after a peek that saw them).
+void take_chars(std::size_t count);
+
 // Takes the next character when it is expected, without skipping anything first.
 bool take_char_if(char expected);
 

@@ -19,8 +19,23 @@ AddressRead address_read_of(NumberRead read)
 
 }  // namespace
 
+std::optional<LabelAddress> take_label()
+{
+    if (!has_source_listing())
+        return std::nullopt;
+    const std::string word = peek_console_word();
+    const std::optional<LabelAddress> label = find_label(word);
+    if (label)
+        take_chars(word.size());
+    return label;
+}
+
 AddressRead read_address(std::uint16_t default_segment, GuestAddress& address)
 {
+    if (const std::optional<LabelAddress> label = take_label()) {
+        address = {label->segment, label->offset};
+        return AddressRead::address;
+    }
     std::uint32_t first = 0;
     const AddressRead first_read = address_read_of(read_hex_number(4, first));
     if (first_read != AddressRead::address)

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "debugger/console_input.h"
+#include "debugger/source_view.h"
 
 struct ConsoleInputEnded {};
 
@@ -17,7 +19,11 @@ struct GuestAddress {
 
 enum class AddressRead { address, not_an_address, end_of_input };
 
-// "SSSS:OOOO", or "OOOO" in default_segment. Each part is read like "%04X": white space
+// With a source listing, the next word when it is one of its labels, taken; nothing is
+// taken otherwise.
+std::optional<LabelAddress> take_label();
+
+// "SSSS:OOOO", or "OOOO" in default_segment, or a label of the source listing. Each part is read like "%04X": white space
 // and line ends skipped, at most four digits, anything after them left unread. A part
 // with no digit leaves address as it was.
 AddressRead read_address(std::uint16_t default_segment, GuestAddress& address);

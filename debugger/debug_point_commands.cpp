@@ -4,6 +4,7 @@
 
 #include "debugger/console_reads.h"
 #include "debugger/debug_point_texts.h"
+#include "debugger/instruction_stops.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/memory.h"
 
@@ -28,11 +29,16 @@ void toggle_breakpoint_command()
                 linear_with_offset(linear, address.segment).c_str());
 }
 
-void list_breakpoints_command() { std::fputs(breakpoint_list_text(cpu.CS).c_str(), stdout); }
+void list_breakpoints_command()
+{
+    std::fputs(breakpoint_list_text(cpu.CS).c_str(), stdout);
+    std::fputs(instruction_stop_list_text().c_str(), stdout);
+}
 
 void clear_breakpoints_command()
 {
     clear_breakpoints();
+    clear_instruction_stops();
     std::fputs("Points d'arret effaces\n", stdout);
 }
 

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "debugger/console.h"
 #include "debugger/console_reads.h"
 #include "debugger/debug_point_texts.h"
 #include "debugger/disasm/listing.h"
+#include "debugger/instruction_stops.h"
+#include "debugger/time_travel.h"
+#include "debugger/who_wrote.h"
+#include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/run_flags.h"
@@ -70,7 +76,7 @@ void proceed_command()
     request_run(request);
 }
 
-void count_command()
+std::optional<std::uint32_t> read_instruction_count()
 {
     std::fputs("Nombre d'instructions : ", stdout);
     std::uint32_t count = 0;
@@ -78,31 +84,81 @@ void count_command()
     discard_rest_of_line();
     if (!read || count == 0) {
         std::fputs("Nombre invalide : de 1 a FFFFFFFF en hexadecimal\n", stdout);
-        return;
+        return std::nullopt;
     }
+    return count;
+}
+
+void count_command()
+{
+    const std::optional<std::uint32_t> count = read_instruction_count();
+    if (!count)
+        return;
     RunRequest request{RunKind::count};
-    request.count = count;
+    request.count = *count;
     request_run(request);
 }
 
+namespace {
+
 // Each instruction as the listing shows it now: code that changed since shows its new
 // bytes.
-void last_command()
+void list_last(std::size_t count)
 {
-    const std::vector<GuestIp> last = last_executed();
+    std::vector<GuestIp> last = last_executed();
+    if (last.size() > count)
+        last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(count));
     if (last.empty()) {
         std::fputs("Aucune instruction executee\n", stdout);
         return;
     }
     std::fputs("Dernieres instructions executees :\n", stdout);
     for (const GuestIp& at : last)
-        std::fputs(("  " + list_one(at.cs, at.ip, false).text.substr(1)).c_str(), stdout);
+        std::fputs(with_source(at.cs, at.ip, "  " + list_one(at.cs, at.ip, false).text.substr(1)).c_str(), stdout);
+}
+
+}  // namespace
+
+void last_command() { list_last(LAST_EXECUTED_LENGTH); }
+
+void last_count_command(const std::string& count)
+{
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(count.c_str(), &end, 16);
+    if (count.empty() || *end != '\0' || n == 0 || n > LAST_EXECUTED_LENGTH) {
+        std::printf("Nombre invalide : de 1 a %X en hexadecimal\n", LAST_EXECUTED_LENGTH);
+        return;
+    }
+    list_last(n);
+}
+
+void frame_command()
+{
+    if (machine_kind != MachineKind::pc) {
+        std::fputs("Pas de trames sans -x : la machine n'a pas de temps\n", stdout);
+        return;
+    }
+    request_run({RunKind::frame});
 }
 
 void report_run_stop(RunResult stop)
 {
     if (stop == RunResult::watch)
         report_watch_hits();
+    if (stop == RunResult::breakpoint || stop == RunResult::watch || stop == RunResult::stop_condition)
+        note_run_stop(instruction_count);
+    if (stop == RunResult::went_back && replay_diverged)
+        std::fputs("Attention : la machine rejouee differe de la machine d'avant (une interruption prise "
+                   "ailleurs qu'au premier passage)\n",
+                   stdout);
+    if (stop == RunResult::went_back && !list_writes_after_replay())
+        std::printf("Retour a l'instruction %llu\n", static_cast<unsigned long long>(instruction_count));
+    if (stop == RunResult::frame_reached)
+        std::printf("Trame %llu : retour vertical du faisceau apres %llu instructions\n",
+                    static_cast<unsigned long long>(frame_report.frame),
+                    static_cast<unsigned long long>(frame_report.instructions));
+    if (stop == RunResult::stop_condition)
+        print_instruction_stop();
     if (stop == RunResult::breakpoint)
         std::printf("Point d'arret en %s\n",
                     linear_with_offset(linear_address(cpu.CS, cpu.IP), cpu.CS).c_str());

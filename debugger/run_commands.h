@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "debugger/console.h"
 #include "debugger/run_request.h"
@@ -20,10 +21,16 @@ ConsoleOutcome take_console_outcome();
 void trace_command();
 // Steps over a CALL, INT, LOOP or REP string instruction, traces any other.
 void proceed_command();
+// Asks "Nombre d'instructions : ", 1 to FFFFFFFF; an unreadable count is reported.
+std::optional<std::uint32_t> read_instruction_count();
 // Asks a number of instructions, 1 to FFFFFFFF, and runs exactly that many.
 void count_command();
-// The last instructions executed, oldest first.
+// On the PC, runs to the beam's next vertical retrace; then its frame and instructions.
+void frame_command();
+// The last 32 instructions executed, oldest first.
 void last_command();
+// "l N": the last N (hexadecimal, up to the trail's 20h).
+void last_count_command(const std::string& count);
 
 // The message of a stop by a breakpoint or a watch; the other stops have none of their
 // own (an unknown opcode was reported when it was met).

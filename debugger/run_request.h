@@ -12,6 +12,8 @@ enum class RunKind {
     count,      // "count": exactly `count` instructions
     proceed,    // "proceed": until the instruction after the current one is reached
     trace,      // "trace": one instruction, after the interrupt that is due, if one is
+    frame,      // "frame": until the beam's next vertical retrace in guest time (the PC only)
+    back,       // "tb", "cb", "gb": the machine as it was at instruction back_to
 };
 
 struct RunRequest {
@@ -19,6 +21,10 @@ struct RunRequest {
     std::uint16_t target = 0;  // RunKind::to_target: the offset; only IP is compared, not CS
     std::uint32_t count = 0;   // RunKind::count: at least 1
     ProceedGoal goal{};       // RunKind::proceed
+    std::uint64_t back_to = 0;  // RunKind::back: an instruction count, at most the present one
+    // RunKind::back: the writes of the followed bytes are noted afresh on the way, from
+    // the start ("qui" on a new byte), instead of being left as they are.
+    bool note_writes = false;
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the
@@ -27,9 +33,12 @@ enum class RunResult {
     target_reached,    // "run": IP on the target
     count_done,        // "count": the instructions have run
     proceed_done,      // "proceed": back after the instruction stepped over
+    frame_reached,     // "frame": the next retrace has begun (frame_report says which)
+    went_back,         // "tb", "cb", "gb": the machine is as it was at that instruction
     breakpoint,        // the next instruction is on a breakpoint
     watch,             // the last instruction changed a watched byte
     instruction_stop,  // an unknown opcode or a zero divisor, already reported
+    stop_condition,    // an INT, a port or a register condition the console set (instruction_stops.h)
     break_key,         // F12
     interrupted,       // Ctrl+C
     // The session ends:
@@ -43,5 +52,16 @@ enum class RunResult {
     usage_asked,       // "-h": the usage text, as asked
     nothing_to_run,    // no argument, an option without its value, a guest that cannot load
 };
+
+// What a "frame" run reached: the frame whose retrace began, and the instructions run to it.
+struct FrameReport {
+    std::uint64_t frame = 0;
+    std::uint64_t instructions = 0;
+};
+inline FrameReport frame_report;
+
+// A run again to the present instruction ("qui") that did not give the machine it left:
+// its history had an interrupt taken elsewhere than a run of the count takes it.
+inline bool replay_diverged = false;
 
 constexpr bool ends_session(RunResult result) { return result >= RunResult::session_end; }

@@ -10,6 +10,7 @@ InterruptHandler keyboard_vector = system_keyboard_handler;
 
 KeyboardController* guest_keyboard = nullptr;
 std::array<bool, 128> kept_from_guest{};
+void (*key_given)() = nullptr;
 
 // The debugger's keys stay its own; their extended namesakes (none are hotkeys) do not.
 bool kept_from(SetOneKey key)
@@ -40,9 +41,10 @@ void deliver_scan_code(std::uint8_t code)
     keyboard_vector();
 }
 
-void connect_guest_keyboard(KeyboardController* keyboard, const std::vector<std::uint8_t>& kept)
+void connect_guest_keyboard(KeyboardController* keyboard, const std::vector<std::uint8_t>& kept, void (*given)())
 {
     guest_keyboard = keyboard;
+    key_given = given;
     kept_from_guest.fill(false);
     for (const std::uint8_t code : kept)
         if (code < kept_from_guest.size())
@@ -58,6 +60,8 @@ void deliver_key_event(SetOneKey key, KeyAction action)
         return;
     for (std::size_t i = 0; i < sent.count; ++i)
         guest_keyboard->feed(sent.bytes[i]);
+    if (key_given != nullptr)
+        key_given();
 }
 
 void HostKeyEvents::begin_batch()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "cpu/engine/byte_uses.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -14,6 +15,7 @@
 #include "cpu/engine/outside_writes.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/vga_window.h"
+#include "cpu/engine/write_log.h"
 
 namespace {
 
@@ -177,6 +179,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
         const std::uint32_t reads_before = c.reads;
         decoded_flag_effect = {};
         const BlockEnd end = decode_instruction(c, op);
+        note_decoded_bytes(cs, start, c.reads - reads_before);
         effects.push_back(decoded_flag_effect);
         span = std::max(span, static_cast<std::uint16_t>(start - ip) + (c.reads - reads_before));
         b->ops.push_back(op);
@@ -236,6 +239,10 @@ void store_noticed()
             code_was_written(at[k]);
         if ((attributes & attribute::WATCH) != 0)
             watched_byte_stored(at[k], value);
+        if ((attributes & attribute::USE_MAP) != 0)
+            byte_use_stored(at[k]);
+        if ((attributes & attribute::FOLLOW) != 0)
+            followed_byte_stored(at[k], value);
     }
 }
 
@@ -361,6 +368,7 @@ void execute_instruction(std::uint8_t)
     op.link = &unlinked_op;
     op.block = &step;
     decode_instruction(c, op);
+    note_decoded_bytes(cpu.CS, cpu.IP, c.reads);
     step.instruction_count = 1;
     Op& end = step.ops[1];
     end.fn = end_of_block;

@@ -1,11 +1,14 @@
 #include "cpu/engine/engine_stops.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "cpu/engine/debug_points.h"
+#include "cpu/engine/execute.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/operands.h"
+#include "cpu/engine/write_log.h"
 
 namespace {
 
@@ -54,9 +57,16 @@ const Block* completed_before(std::uint32_t k)
     return end != nullptr ? end->block : nullptr;
 }
 
+// A cut spends the budget so that a jump that stored leaves too; what was left of it
+// comes back when the engine leaves (with what was spent after the cut, by a REP's
+// iterations), so that budget - engine_budget stays the count of what ran.
+std::optional<std::int64_t> budget_before_cut;
+
 // Like a store into code, but the blocks stay decoded.
 void cut_running_block()
 {
+    if (!budget_before_cut)
+        budget_before_cut = engine_budget;
     const Block* done = completed_before(1);
     if (done == nullptr) {
         cut(first_block);
@@ -102,6 +112,7 @@ void mark_watched_bytes()
         memory_attributes[a] &= static_cast<std::uint8_t>(~attribute::WATCH);
     for_each_watched_byte([](std::uint32_t a) { memory_attributes[a] |= attribute::WATCH; });
     take_watched_values();
+    take_followed_values();
 }
 
 void take_watched_values()
@@ -139,6 +150,8 @@ void watched_bytes_changed_by_service(std::uint8_t service)
     });
 }
 
+void leave_after_this_instruction() { cut_running_block(); }
+
 void engine_entered(Block* first)
 {
     first_block = first;
@@ -146,6 +159,10 @@ void engine_entered(Block* first)
 
 void engine_left(const Block& left, std::uint32_t ran)
 {
+    if (budget_before_cut) {
+        engine_budget += *budget_before_cut;
+        budget_before_cut.reset();
+    }
     // The blocks in the trail ran to their end, and `left` ran `ran`. Only the newest
     // LAST_EXECUTED_LENGTH instructions are wanted: they are gathered from the newest
     // block back, then noted oldest first.
@@ -168,6 +185,10 @@ void engine_left(const Block& left, std::uint32_t ran)
         // A REP stopped between two iterations is still at the instruction that wrote.
         const bool unfinished = by.cs == cpu.CS && by.ip == cpu.IP;
         unfinished_watch_stop = unfinished ? linear_address(cpu.CS, cpu.IP) : NO_LINEAR;
+    }
+    if (const std::uint32_t done = std::min(ran, left.instruction_count); writes_waiting && done != 0) {
+        const Op& writer = left.ops[done - 1];
+        name_waiting_writes({left.cs, writer.ip}, instructions_executed_before(writer) + 1, writer_frame(writer));
     }
     mend_cut_blocks();
     // Outside the engine no block runs, and the ones named may be freed.

@@ -66,6 +66,9 @@ std::vector<GuestIp> last_executed();
 void forget_last_executed();
 
 // ---- The engine's side ----------------------------------------------------------------
+// From the store's rare path: the engine leaves after the instruction that is running
+// (as after a watch hit), which the trail then names. What is left of the budget is kept.
+void leave_after_this_instruction();
 struct Block;
 // The engine is entered at `first`: the blocks noted from now on are this entry's.
 void engine_entered(Block* first);

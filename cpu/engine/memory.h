@@ -27,8 +27,9 @@ constexpr std::uint32_t linear_address(std::uint16_t segment, std::uint32_t offs
 }
 
 // One attribute byte per guest byte answers, on every store, whether anything but
-// memory must hear of it: decoded code, the VGA window that has a display copy, and the
-// bytes the debugger watches. The byte after the last one marks the 1 MB wrap, so that a
+// memory must hear of it: decoded code, the VGA window that has a display copy, the
+// bytes the debugger watches or follows, and the guest's bytes not yet written when a byte
+// map is kept. The byte after the last one marks the 1 MB wrap, so that a
 // word store's one load of two attributes also catches a word that wraps.
 namespace attribute {
 constexpr std::uint8_t CODE = 1;
@@ -36,6 +37,8 @@ constexpr std::uint8_t VGA = 2;
 constexpr std::uint8_t WATCH = 4;
 constexpr std::uint8_t WRAP = 8;
 constexpr std::uint8_t PLANAR = 16;  // the -x VGA's window through its graphics controller
+constexpr std::uint8_t USE_MAP = 32;
+constexpr std::uint8_t FOLLOW = 64;  // a byte whose writers the debugger lists
 }  // namespace attribute
 inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
 

@@ -5,6 +5,7 @@
 
 #include "debugger/disasm/instruction_text.h"
 #include "debugger/disasm/x86_text.h"
+#include "debugger/source_view.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/machine_kind.h"
@@ -59,7 +60,7 @@ Listing listing_at(std::uint16_t segment, std::uint16_t offset)
         const ListedLine listed = list_one(segment, offset, line == 0);
         if (line == 0)
             listing.first_length = listed.length;
-        listing.text += listed.text;
+        listing.text += with_source(segment, offset, listed.text);
         offset = static_cast<std::uint16_t>(offset + listed.length);
     }
     return listing;

@@ -132,4 +132,20 @@ TEST(CommandLine, IgnoredArgumentsAreReported)
     EXPECT_TRUE(parse_command_line({"zembo", "intro", "-x", "-b", "5"}).warnings.empty());
 }
 
+// -l takes the next argument as the listing's name, as typed (even one that looks like an
+// option); -m asks for the byte map.
+TEST(CommandLine, ListingAndByteMap)
+{
+    const CommandLine named = parse_command_line({"zembo", "intro", "-L", "Src/Intro.LST", "/map"});
+    EXPECT_EQ(named.listing_file, "Src/Intro.LST");
+    EXPECT_TRUE(named.byte_map);
+    EXPECT_EQ(named.file_name, "intro.com");
+    const CommandLine odd = parse_command_line({"zembo", "-listing", "-x", "intro"});
+    EXPECT_EQ(odd.listing_file, "-x");
+    EXPECT_FALSE(odd.pc);
+    const CommandLine none = parse_command_line({"zembo", "intro", "-l"});
+    EXPECT_EQ(none.listing_file, "");
+    EXPECT_FALSE(none.byte_map);
+}
+
 }  // namespace

@@ -82,6 +82,10 @@ const GoldenSession golden_sessions[] = {
     // blocks; "l" then shows the last 32. Counts of 0 or unreadable are refused.
     {"count_and_last", "e2e_loop", "c\n6\ncount\n25\nl\nc\n0\nc\nzz\nq\n",
      {{0x40, 11}, {0x90, 11}, {0x39, 11}, {0x74, 10}}},
+    // "l N" lists the last N (hexadecimal, up to the 20 the trail keeps); 0, unreadable
+    // counts and counts above 20 are refused.
+    {"last_with_count", "e2e_loop", "c\n50\nl 3\nl 20\nl 21\nl 0\nl zz\nlast 2\nq\n",
+     {{0x40, 20}, {0x90, 20}, {0x39, 20}, {0x74, 20}}},
     // A guest RET under "g" or "r" ends the program with no return to the console.
     {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},

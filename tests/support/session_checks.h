@@ -25,6 +25,15 @@ inline std::string transcript_from_first_prompt(const std::string& output)
     return transcript;
 }
 
+// How many times part occurs in text, overlapping ones included.
+inline std::size_t occurrences_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 // "debug.txt" holds 256 lines "k (name) = count"; counts not listed must be 0. The names
 // are the subset's templates, unless the run was made with -x (other names, checked by
 // the disassembler's tests): then only the numbers are compared.

@@ -1,0 +1,11 @@
+// Going back in time (debugger/time_travel.h): the PC started afresh and run, without its
+// output, its stops or its pacing, to the instruction asked for.
+#pragma once
+
+#include <cstdint>
+
+#include "app/session.h"
+#include "debugger/run_request.h"
+
+// With note_writes, the followed bytes' writes are noted again from the start.
+RunResult travel_back(Session& session, std::uint64_t target, bool note_writes);

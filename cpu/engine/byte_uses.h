@@ -1,0 +1,36 @@
+// What a run did to each of the guest's own bytes, for the byte map (NAME.map): executed
+// as an opcode or as an operand, written. Off unless asked for: then the engine marks the
+// bytes of every instruction it decodes (a test per decoded instruction, none per
+// executed one) and a store's rare path the bytes written, found through an attribute
+// that each byte loses at its first store.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace byte_use {
+constexpr std::uint8_t OPCODE = 1;   // the first byte of an instruction decoded to run
+constexpr std::uint8_t OPERAND = 2;  // one of its other bytes
+constexpr std::uint8_t WRITTEN = 4;
+constexpr std::uint8_t READ = 8;     // read as data: left to the map's writer to find
+}  // namespace byte_use
+
+// One entry per byte of guest memory while the map is kept; null otherwise.
+inline std::unique_ptr<std::uint8_t[]> byte_uses;
+
+// Starts keeping the map, for the `size` bytes from `first` (linear) on.
+void start_byte_uses(std::uint32_t first, std::uint32_t size);
+
+// The decoder's side: the instruction at cs:ip has `length` bytes.
+inline void note_decoded_bytes(std::uint16_t cs, std::uint16_t ip, std::uint32_t length)
+{
+    if (!byte_uses) [[likely]]
+        return;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        const std::uint32_t a = ((static_cast<std::uint32_t>(cs) << 4) + static_cast<std::uint16_t>(ip + k)) & 0xFFFFF;
+        byte_uses[a] |= k == 0 ? byte_use::OPCODE : byte_use::OPERAND;
+    }
+}
+
+// The store's side: a byte with the USE_MAP attribute was stored.
+void byte_use_stored(std::uint32_t linear);

@@ -1,0 +1,36 @@
+// More ways for a run to stop, none of which costs anything while none is set: before an
+// INT n (with AH, if given, holding a value), before an IN or OUT on a port, and when a
+// register condition becomes true ("AX=0013", "CX<10"). While one is set, the run goes one
+// instruction at a time and looks at the next one before it runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+bool instruction_stops_set();
+// While the machine is run again to a past instruction, the stops are not looked at.
+inline bool instruction_stops_suspended = false;
+
+// At the start of a run: the register conditions are taken as they are, so that a run
+// stops when one becomes true, not at once when it already is.
+void arm_instruction_stops();
+
+// Before the instruction at CS:IP (not the run's first): true when a stop is met; its
+// message is then kept for print_instruction_stop.
+bool instruction_stop_met();
+void print_instruction_stop();
+
+// The commands: "bi" (INT n [AH]), "bp" (port), "br" (register condition); each one given
+// again is cleared. They are listed by "bl" and cleared by "bc".
+void toggle_interrupt_stop_command();
+void toggle_port_stop_command();
+void toggle_condition_stop_command();
+std::string instruction_stop_list_text();
+void clear_instruction_stops();
+
+// For the tests and the commands: the text forms read by the commands. False when the
+// text is not one.
+bool toggle_interrupt_stop(const std::string& text);
+bool toggle_port_stop(std::uint16_t port);
+bool toggle_condition_stop(const std::string& text);

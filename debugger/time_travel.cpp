@@ -1,0 +1,84 @@
+#include "debugger/time_travel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "cpu/engine/run_stats.h"
+#include "debugger/run_commands.h"
+
+namespace {
+
+std::vector<std::uint64_t> stops;
+
+// Asks for the run that takes the machine back to instruction `target`.
+void go_back_to(std::uint64_t target)
+{
+    if (!history_kept) {
+        std::fputs("Retour impossible : seulement avec -x et -c\n", stdout);
+        return;
+    }
+    if (!history_replayable) {
+        std::fputs("Retour impossible : la machine a ete changee hors du programme (console, instantane, touches)\n",
+                   stdout);
+        return;
+    }
+    RunRequest request{RunKind::back};
+    request.back_to = target;
+    request_run(request);
+}
+
+}  // namespace
+
+bool can_replay() { return history_kept && history_replayable; }
+
+void note_run_stop(std::uint64_t instruction)
+{
+    if (stops.empty() || stops.back() != instruction)
+        stops.push_back(instruction);
+}
+
+std::optional<std::uint64_t> last_stop_before(std::uint64_t now)
+{
+    for (auto k = stops.rbegin(); k != stops.rend(); ++k)
+        if (*k < now)
+            return *k;
+    return std::nullopt;
+}
+
+void drop_stops_after(std::uint64_t target)
+{
+    std::erase_if(stops, [&](std::uint64_t at) { return at > target; });
+}
+
+void trace_back_command()
+{
+    if (instruction_count == 0) {
+        std::fputs("Retour impossible : aucune instruction executee\n", stdout);
+        return;
+    }
+    go_back_to(instruction_count - 1);
+}
+
+void count_back_command()
+{
+    const std::optional<std::uint32_t> count = read_instruction_count();
+    if (!count)
+        return;
+    if (*count > instruction_count) {
+        std::printf("Retour impossible : %llu instruction(s) executee(s) seulement\n",
+                    static_cast<unsigned long long>(instruction_count));
+        return;
+    }
+    go_back_to(instruction_count - *count);
+}
+
+void go_back_command()
+{
+    const std::optional<std::uint64_t> stop = last_stop_before(instruction_count);
+    if (!stop) {
+        std::fputs("Retour impossible : aucun arret avant celui-ci\n", stdout);
+        return;
+    }
+    go_back_to(*stop);
+}

@@ -1,0 +1,21 @@
+; A guest for the byte map of -x -m: each kind of byte once. Data read by a direct
+; address, data written, data read and written, an operand written before it runs, an
+; opcode read as data, code never reached and bytes never touched.
+bits 16
+org 0x100
+
+start:  mov al, [table]          ; read
+        mov [result], al         ; written
+        inc word [counter]       ; read and written
+        mov byte [patch + 1], 5  ; the operand of the next instruction
+patch:  mov cl, 0
+        mov ah, [start]          ; an opcode read as data
+        cmp cl, 5
+        je done
+        nop                      ; never reached
+done:   ret
+
+table   db 7
+result  db 0
+counter dw 0
+unused  db 1, 2, 3

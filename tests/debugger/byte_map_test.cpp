@@ -1,0 +1,34 @@
+// The byte map of -x -m (NAME.map), end to end on a guest with each kind of byte once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/session_checks.h"
+
+namespace {
+
+TEST(ByteMap, EachByteShowsWhatTheRunDidToIt)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "pc_byte_map");
+    const ProcessRun run = run_zembo(folder, {"pc_byte_map", "-x", "-m", "-b", "1000"}, "");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::vector<std::uint8_t> map = read_whole_file(folder.path / "pc_byte_map.map");
+    // 0100 the opcode of MOV AL,[table] read by MOV AH,[start]: "+"; 0110 the operand of
+    // MOV CL written before it runs: "*"; 011A the NOP behind the taken JE: "."; then
+    // table read, result written, counter read and written, three bytes untouched.
+    EXPECT_EQ(std::string(map.begin(), map.end()), golden_text("pc_byte_map.map"));
+}
+
+TEST(ByteMap, OnlyWithTheOptionAndTheWholePc)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"pc_byte_map", "-x", "-b", "1000"}, {"pc_byte_map", "-m", "-b", "1000"}}) {
+        ScratchFolder folder;
+        copy_guest(folder, "pc_byte_map");
+        run_zembo(folder, arguments, "");
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "pc_byte_map.map")) << arguments[1];
+    }
+}
+
+}  // namespace

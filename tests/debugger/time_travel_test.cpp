@@ -1,0 +1,100 @@
+// Back in time under -x -c: the machine after going back is the one a forward run has
+// at that instruction, and going forward again gives the same future.
+#include <gtest/gtest.h>
+
+#include "tests/support/session_checks.h"
+
+namespace {
+
+// The machine as the console shows it at the end of the session: the registers (and the
+// x87 stack) at the last prompt, with the guest's variables and the first pixels.
+std::string final_state(const std::string& cycles, const std::string& input)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "x_rings");
+    const ProcessRun run = run_zembo(folder, {"x_rings", "-x", "-c", cycles}, "\n" + input + "d\n0140\nq\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string out = transcript_from_first_prompt(run.output);
+    const std::size_t last = out.rfind("EAX=");
+    return last == std::string::npos ? out : out.substr(last);
+}
+
+struct Travel {
+    const char* cycles;
+    const char* travelled;
+    const char* direct;
+};
+
+// 3E8 is 1000, 384 900, 3E7 999. At -c 1, IRQ0 comes every 55 instructions.
+const Travel travels[] = {
+    {"1000", "c\n3E8\ncb\n64\n", "c\n384\n"},
+    {"1000", "c\n3E8\ntb\n", "c\n3E7\n"},
+    {"1000", "c\n3E8\ncountback\n64\nc\n64\n", "c\n3E8\n"},
+    {"1", "c\n3E8\ncb\n64\n", "c\n384\n"},
+    {"1", "c\n3E8\ntraceback\n", "c\n3E7\n"},
+    {"1", "c\n3E8\ncb\n64\nc\n64\n", "c\n3E8\n"},
+};
+
+TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
+{
+    for (const Travel& t : travels) {
+        SCOPED_TRACE(std::string(t.cycles) + ": " + t.travelled);
+        const std::string back = final_state(t.cycles, t.travelled);
+        EXPECT_NE(back.find("EAX="), std::string::npos);
+        EXPECT_EQ(back, final_state(t.cycles, t.direct));
+    }
+}
+
+// "gb" goes back to the last stop: the second STOSB stop, back from a third one.
+TEST(TimeTravel, GoBackReturnsToTheLastStop)
+{
+    const std::string back = final_state("1000", "b\n013D\ng\ng\ng\ngb\n");
+    EXPECT_EQ(back, final_state("1000", "b\n013D\ng\ng\n"));
+}
+
+// The README's example: "qui" on the return address after the crash runs the machine
+// again and names its two writers; "cb" goes to the bad store, "tb" before it.
+TEST(TimeTravel, FindsACrashsCauseBackwards)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "pc_bad_ret");
+    const ProcessRun run =
+        run_zembo(folder, {"pc_bad_ret", "-x", "-c", "1000"}, "\ng\nqui\nFFFC\ncb\n7D4\ntb\nq\n");
+    const std::string out = transcript_from_first_prompt(run.output);
+    EXPECT_EQ(occurrences_of(out, "Instruction INCONNUE"), 1u) << "the replay prints nothing";
+    EXPECT_NE(out.find("Dernieres ecritures de 118FC (0190:FFFC) :\n"
+                       "  instruction 1, trame 0 : 00 -> 03 par 0190:0100 E80100    CALL 0104\n"
+                       "  instruction 2004, trame 0 : 03 -> 19 par 0190:010D C7071901  MOV WORD [BX],0119\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Retour a l'instruction 2003\n>0190:010D C7071901  MOV WORD [BX],0119"), std::string::npos);
+    EXPECT_NE(out.find("Retour a l'instruction 2002\n>0190:010B 89E3      MOV BX,SP"), std::string::npos);
+}
+
+// "debug.txt" counts the instructions that led to the present machine, as a forward run
+// to it would.
+TEST(TimeTravel, TheStatisticsAreThoseOfThePresent)
+{
+    const auto counts = [](const std::string& input) {
+        ScratchFolder folder;
+        copy_guest(folder, "x_rings");
+        run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\n" + input);
+        return file_lines(folder.path / "debug.txt");
+    };
+    EXPECT_EQ(counts("c\n3E8\ncb\n64\nq\n"), counts("c\n384\nq\n"));
+}
+
+TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCount)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "x_rings");
+    const ProcessRun host_time = run_zembo(folder, {"x_rings", "-x"}, "\nc\n10\ntb\nq\n");
+    EXPECT_NE(host_time.output.find("Retour impossible : seulement avec -x et -c\n"), std::string::npos);
+    const ProcessRun changed = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\nx\nAX 1\ntb\nq\n");
+    EXPECT_NE(changed.output.find("Retour impossible : la machine a ete changee"), std::string::npos);
+    const ProcessRun too_far = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\ncb\n11\ngb\nq\n");
+    EXPECT_NE(too_far.output.find("Retour impossible : 16 instruction(s) executee(s) seulement\n"), std::string::npos);
+    EXPECT_NE(too_far.output.find("Retour impossible : aucun arret avant celui-ci\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// "qui": the writes of a followed byte, each with its writer, its number in the run and,
+// on the PC, its frame; following a byte changes nothing of the run.
+#include <gtest/gtest.h>
+
+#include "tests/support/session_checks.h"
+
+namespace {
+
+std::string session_output(const std::string& guest, const std::vector<std::string>& options, const std::string& input)
+{
+    ScratchFolder folder;
+    copy_guest(folder, guest);
+    std::vector<std::string> arguments = {guest};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ProcessRun run = run_zembo(folder, arguments, "\n" + input);
+    EXPECT_EQ(run.exit_status, 0);
+    return transcript_from_first_prompt(run.output);
+}
+
+// e2e_stores: MOV DI, MOV AX, then STOSW, CMP, JNZ four times, then MOV [0200],AL, which
+// stores the value the byte holds: instruction 15, a write all the same.
+TEST(WhoWrote, ListsTheWritesSinceTheByteIsFollowed)
+{
+    const std::string out = session_output("e2e_stores", {}, "qui\n0200\nwho\n0200\nc\n9\nqui\n0200\nr\n0111\nqui\n0200\nq\n");
+    EXPECT_NE(out.find("Ecritures de 15A60 (1586:0200) suivies a partir de maintenant\n"), std::string::npos);
+    EXPECT_NE(out.find("Aucune ecriture de 15A60 (1586:0200) depuis qu'elle est suivie\n"), std::string::npos);
+    EXPECT_NE(out.find("Dernieres ecritures de 15A60 (1586:0200) :\n"
+                       "  instruction 3 : 00 -> 34 par 1586:0106 AB        STOSW\n>1586:0107"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Dernieres ecritures de 15A60 (1586:0200) :\n"
+                       "  instruction 3 : 00 -> 34 par 1586:0106 AB        STOSW\n"
+                       "  instruction 15 : 34 -> 34 par 1586:010D 88060002  MOV 0200,AL\n>1586:0111"),
+              std::string::npos)
+        << out;
+}
+
+// x_rings draws pixel 1 with its STOSB at 0190:013D, the 41st instruction: "c 28" (40)
+// stops before it. "qui x" follows the word at label x, which the column loop writes.
+TEST(WhoWrote, NamesThePixelsWriterAndItsFrameOnThePc)
+{
+    const std::string out = session_output("x_rings", {"-x", "-c", "1000"}, "qui\nA000:0001\nc\n28\nc\n20000\nqui\nA000:0001\nq\n");
+    EXPECT_NE(out.find("Ecritures de A0001 (A000:0001) suivies a partir de maintenant\n"), std::string::npos);
+    EXPECT_NE(out.find(">0190:013D AA        STOSB"), std::string::npos);
+    EXPECT_NE(out.find("Dernieres ecritures de A0001 (A000:0001) :\n"
+                       "  instruction 41, trame 0 : 00 -> 01 par 0190:013D AA        STOSB\n>"),
+              std::string::npos)
+        << out;
+}
+
+// Under -x -c a byte followed late has its writes from the start: the machine is run
+// again to where it is, and is the same after it.
+TEST(WhoWrote, ALateQuestionReplaysTheHistory)
+{
+    const std::string out = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nqui\nA000:0001\nq\n");
+    EXPECT_NE(out.find("Ecritures de A0001 (A000:0001) suivies depuis le debut : la machine est rejouee\n"
+                       "Dernieres ecritures de A0001 (A000:0001) :\n"
+                       "  instruction 41, trame 0 : 00 -> 01 par 0190:013D AA        STOSB\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Attention"), std::string::npos);
+    const std::string plain = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nq\n");
+    EXPECT_EQ(out.substr(out.rfind("EAX=")), plain.substr(plain.rfind("EAX=")));
+}
+
+// The engine leaves after each write to a followed byte; the run goes on and ends where
+// it would have: the same registers after the same count, with and without "qui".
+TEST(WhoWrote, FollowingAByteLeavesTheRunAsItWas)
+{
+    const std::string input = "c\n20000\nq\n";
+    const std::string plain = session_output("x_rings", {"-x", "-c", "1000"}, input);
+    const std::string followed = session_output("x_rings", {"-x", "-c", "1000"}, "qui\n014F\n" + input);
+    const auto registers = [](const std::string& out) { return out.substr(out.rfind("EAX=")); };
+    EXPECT_EQ(registers(followed), registers(plain));
+}
+
+}  // namespace
