@@ -113,3 +113,33 @@ std::optional<std::uint8_t> DmaController::next_byte(int channel, const std::uin
     }
     return byte;
 }
+
+void DmaController::save_state(StateWriter& w) const
+{
+    for (const Channel& c : channels_) {
+        w.bytes(c.base_address, 2);
+        w.bytes(c.base_count, 2);
+        w.bytes(c.address, 2);
+        w.bytes(c.count, 2);
+        w.bytes(c.page, 1);
+        w.bytes(c.mode, 1);
+        w.bytes(c.masked ? 1 : 0, 1);
+    }
+    w.bytes(high_byte_ ? 1 : 0, 1);
+    w.bytes(terminal_counts_, 1);
+}
+
+void DmaController::load_state(StateReader& r)
+{
+    for (Channel& c : channels_) {
+        c.base_address = static_cast<std::uint16_t>(r.bytes(2));
+        c.base_count = static_cast<std::uint16_t>(r.bytes(2));
+        c.address = static_cast<std::uint16_t>(r.bytes(2));
+        c.count = static_cast<std::uint16_t>(r.bytes(2));
+        c.page = static_cast<std::uint8_t>(r.bytes(1));
+        c.mode = static_cast<std::uint8_t>(r.bytes(1));
+        c.masked = r.bytes(1) != 0;
+    }
+    high_byte_ = r.bytes(1) != 0;
+    terminal_counts_ = static_cast<std::uint8_t>(r.bytes(1) & 0x0F);
+}

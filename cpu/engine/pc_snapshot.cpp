@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "cpu/engine/pc_state.h"
+#include "cpu/x86/pc_interface.h"
 #include "cpu/x87/fpu_state.h"
+#include "devices/state_bytes.h"
 
 namespace {
 
@@ -14,35 +16,16 @@ std::uint8_t CpuState::* const saved_flags[9] = {&CpuState::CF, &CpuState::PF, &
                                                  &CpuState::ZF, &CpuState::SF, &CpuState::TF,
                                                  &CpuState::IF, &CpuState::DF, &CpuState::OF};
 
-struct Writer {
-    std::vector<std::uint8_t>& out;
-    void bytes(std::uint64_t v, unsigned n)
-    {
-        for (unsigned k = 0; k < n; ++k)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    }
-};
-
-struct Reader {
-    const std::uint8_t* at;
-    std::uint64_t bytes(unsigned n)
-    {
-        std::uint64_t v = 0;
-        for (unsigned k = 0; k < n; ++k)
-            v |= std::uint64_t{at[k]} << (8 * k);
-        at += n;
-        return v;
-    }
-};
-
-constexpr std::size_t PAYLOAD_BYTES = 16 + 4 + 9 + 4 + (6 + 4 + 2 + 4) + 80;
+constexpr std::size_t CPU_BYTES = 16 + 4 + 9 + 4 + (6 + 4 + 2 + 4) + 80;
+constexpr std::size_t VERSION_1_PAYLOAD_BYTES = CPU_BYTES;
+constexpr std::size_t PAYLOAD_BYTES = CPU_BYTES + PcSound::STATE_BYTES;
 
 }  // namespace
 
 std::vector<std::uint8_t> pc_snapshot_block()
 {
     std::vector<std::uint8_t> block(MAGIC, MAGIC + 4);
-    Writer w{block};
+    StateWriter w{block};
     w.bytes(PC_SNAPSHOT_VERSION, 2);
     w.bytes(PAYLOAD_BYTES, 2);
     for (std::uint16_t high : register_high)
@@ -64,15 +47,25 @@ std::vector<std::uint8_t> pc_snapshot_block()
         w.bytes(e.significand, 8);
         w.bytes(e.sign_exponent, 2);
     }
+    if (pc_board != nullptr)
+        pc_board->sound().save_state(w, pc_board->clock().now());
+    else
+        block.resize(HEADER_BYTES + PAYLOAD_BYTES, 0);
     return block;
 }
 
 bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
 {
-    if (size != HEADER_BYTES + PAYLOAD_BYTES || std::memcmp(bytes, MAGIC, 4) != 0)
+    if (size < HEADER_BYTES || std::memcmp(bytes, MAGIC, 4) != 0)
         return false;
-    Reader r{bytes + 4};
-    if (r.bytes(2) != PC_SNAPSHOT_VERSION || r.bytes(2) != PAYLOAD_BYTES)
+    StateReader r{bytes + 4};
+    const std::uint64_t version = r.bytes(2);
+    const std::uint64_t payload = r.bytes(2);
+    // Version 1 has no sound devices: they stay as they are.
+    const bool with_sound = version == PC_SNAPSHOT_VERSION && payload == PAYLOAD_BYTES;
+    if (!with_sound && !(version == 1 && payload == VERSION_1_PAYLOAD_BYTES))
+        return false;
+    if (size != HEADER_BYTES + payload)
         return false;
     for (std::uint16_t& high : register_high)
         high = static_cast<std::uint16_t>(r.bytes(2));
@@ -94,5 +87,7 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
         e.sign_exponent = static_cast<std::uint16_t>(r.bytes(2));
         reg = from_extended(e);
     }
+    if (with_sound && pc_board != nullptr)
+        pc_board->sound().load_state(r, pc_board->clock().now());
     return true;
 }

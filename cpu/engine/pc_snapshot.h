@@ -9,12 +9,14 @@
 //   2 words   FLAGS bits 12-14, EFLAGS bits 16-31
 //   x87: control, status, tag words; instruction pointer (dword), last opcode (word),
 //        operand pointer (dword); R0-R7 as 80-bit values, 10 bytes each
+//   version 2: the sound devices (PcSound::save_state); version 1 files, without
+//        them, still load and leave the sound devices as they are
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-constexpr std::uint16_t PC_SNAPSHOT_VERSION = 1;
+constexpr std::uint16_t PC_SNAPSHOT_VERSION = 2;
 
 // The block for the machine as it is now.
 std::vector<std::uint8_t> pc_snapshot_block();

@@ -116,3 +116,21 @@ std::string PcSound::devices_used() const
     add(mpu_.used(), "General MIDI (MPU-401)");
     return names;
 }
+
+void PcSound::save_state(StateWriter& w, std::uint64_t now)
+{
+    opl_.status(now);
+    blaster_.advance(now, dma_, memory_);
+    opl_.save_state(w);
+    blaster_.save_state(w, now);
+    dma_.save_state(w);
+    mpu_.save_state(w);
+}
+
+void PcSound::load_state(StateReader& r, std::uint64_t now)
+{
+    opl_.load_state(r, now);
+    blaster_.load_state(r, now);
+    dma_.load_state(r);
+    mpu_.load_state(r);
+}
