@@ -88,14 +88,15 @@ void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
 
 void PcBoard::update()
 {
-    if (pit_.take_irq0(clock_.now()))
+    const std::uint64_t now = clock_.now();
+    if (pit_.take_irq0(now))
         pic_.raise(TIMER_IRQ);
     if (keyboard_.service())
         pic_.raise(KEYBOARD_IRQ);
-    if (sound_.take_interrupt(clock_.now()))
+    if (sound_.take_interrupt(now))
         pic_.raise(SOUND_BLASTER_IRQ);
-    if (sound_.due(clock_.now()))
-        sound_.render_to(clock_.now());
+    if (sound_.due(now))
+        sound_.render_to(now);
 }
 
 std::optional<std::uint64_t> PcBoard::next_event_tick() const

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr std::uint64_t FRAMES_PER_RENDER = SAMPLE_RATE / 100;
+constexpr std::uint64_t LONGEST_LIVE_CATCH_UP = SAMPLE_RATE;  // 1 s
 constexpr std::size_t CHUNK = 512;
 
 bool opl_port(std::uint16_t port)
@@ -74,9 +75,12 @@ void PcSound::render_to(std::uint64_t now)
     std::array<std::int32_t, CHUNK> mono{};
     std::array<std::int32_t, CHUNK> card_mono{};
     std::array<StereoFrame, CHUNK> frames{};
+    const std::uint64_t heard_from =
+        sink_ != nullptr && sink_->live() && end - rendered_ > LONGEST_LIVE_CATCH_UP ? end - LONGEST_LIVE_CATCH_UP : rendered_;
     while (rendered_ < end) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, end - rendered_));
-        if (sink_ == nullptr) {
+        const std::uint64_t until = rendered_ < heard_from ? heard_from : end;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, until - rendered_));
+        if (sink_ == nullptr || rendered_ < heard_from) {
             speaker_.skip(n);
             blaster_.skip(n);
             opl_.mix_into(nullptr, rendered_, rendered_ + n);
