@@ -91,8 +91,15 @@ void PcSound::render_to(std::uint64_t now)
         std::fill_n(mix.begin(), 2 * n, 0);
         std::fill_n(mono.begin(), n, 0);
         std::fill_n(card_mono.begin(), n, 0);
-        speaker_.mix_into(mono.data(), n);
-        blaster_.mix_into(card_mono.data(), n);
+        // A device that never moved is all zeros: its frames are only counted.
+        if (speaker_.used())
+            speaker_.mix_into(mono.data(), n);
+        else
+            speaker_.skip(n);
+        if (blaster_.used())
+            blaster_.mix_into(card_mono.data(), n);
+        else
+            blaster_.skip(n);
         opl_.mix_into(mix.data(), rendered_, rendered_ + n);
         std::fill_n(midi.begin(), 2 * n, 0);
         mpu_.mix_into(midi.data(), rendered_, rendered_ + n);
