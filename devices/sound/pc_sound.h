@@ -72,6 +72,9 @@ public:
     std::string devices_used() const;
 
 private:
+    void skip_frames(std::size_t n);                  // the next n frames, not heard
+    void mix_frames(StereoFrame* frames, std::size_t n);
+
     const Pit& pit_;
     const SystemControlPort& port_b_;
     DmaController& dma_;
