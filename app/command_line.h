@@ -1,6 +1,6 @@
 // The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help",
-// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K, "s"/"silence" and "sf"/"soundfont" FILE
-// after "-" or "/".
+// "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K, "s"/"silence" and
+// "sf"/"soundfont" FILE after "-" or "/".
 #pragma once
 
 #include <cstdint>

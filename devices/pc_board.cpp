@@ -34,12 +34,8 @@ std::uint8_t PcBoard::io_read(std::uint16_t port)
         return port_b_.read(pit_, clock_.now());
     if (port == VGA_STATUS)
         return vga_status();
-    if (PcSound::is_sound_port(port))
-        return sound_.io_read(port, clock_.now());
-    if (DmaController::is_port(port)) {
-        sound_.follow_dma(clock_.now());
-        return dma_.read(port);
-    }
+    if (const std::optional<std::uint8_t> value = read_sound_port(port))
+        return *value;
     return io_read_byte(port);
 }
 
@@ -63,27 +59,48 @@ std::uint8_t PcBoard::vga_status()
 // from it on with the new one.
 void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
 {
-    if (pic_port(port)) {
+    const bool speaker_port = pit_port(port) || port == PORT_B;
+    if (speaker_port)
+        sound_.follow_speaker(clock_.now());
+    if (pic_port(port))
         pic_.write(port, value);
-    } else if (pit_port(port)) {
-        sound_.follow_speaker(clock_.now());
+    else if (pit_port(port))
         pit_.write(port, value, clock_.now());
-        sound_.follow_speaker(clock_.now());
-    } else if (keyboard_port(port)) {
+    else if (keyboard_port(port))
         keyboard_.write(port, value);
-    } else if (port == PORT_B) {
-        sound_.follow_speaker(clock_.now());
+    else if (port == PORT_B)
         port_b_.write(value);
+    else if (!write_sound_port(port, value))
+        io_write_byte(port, value);
+    if (speaker_port) {
         pit_.set_gate(2, port_b_.speaker_gate(), clock_.now());
         sound_.follow_speaker(clock_.now());
-    } else if (PcSound::is_sound_port(port)) {
-        sound_.io_write(port, value, clock_.now());
-    } else if (DmaController::is_port(port)) {
-        sound_.follow_dma(clock_.now());
-        dma_.write(port, value);
-    } else {
-        io_write_byte(port, value);
     }
+}
+
+// The sound devices' ports and the DMA controller's, which the Sound Blaster reads
+// through (it takes its bytes up to now before the controller changes).
+std::optional<std::uint8_t> PcBoard::read_sound_port(std::uint16_t port)
+{
+    if (PcSound::is_sound_port(port))
+        return sound_.io_read(port, clock_.now());
+    if (!DmaController::is_port(port))
+        return std::nullopt;
+    sound_.follow_dma(clock_.now());
+    return dma_.read(port);
+}
+
+bool PcBoard::write_sound_port(std::uint16_t port, std::uint8_t value)
+{
+    if (PcSound::is_sound_port(port)) {
+        sound_.io_write(port, value, clock_.now());
+        return true;
+    }
+    if (!DmaController::is_port(port))
+        return false;
+    sound_.follow_dma(clock_.now());
+    dma_.write(port, value);
+    return true;
 }
 
 void PcBoard::update()

@@ -58,6 +58,8 @@ public:
 
 private:
     std::uint8_t vga_status();
+    std::optional<std::uint8_t> read_sound_port(std::uint16_t port);
+    bool write_sound_port(std::uint16_t port, std::uint8_t value);
 
     GuestClock& clock_;
     std::uint64_t last_status_read_ = 0;  // the tick of the last read of 0x3DA
