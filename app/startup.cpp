@@ -68,7 +68,8 @@ void place_program(const Session& session)
     std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
     std::copy(session.program_image.begin(), session.program_image.end(), guest_memory + load_address());
     if (pc_machine()) {
-        prepare_pc_machine(session.program_name);  // DOS's files live in the guest's folder
+        // DOS's files live in the guest's folder; the Sound Blaster is always there.
+        prepare_pc_machine(session.program_name, true);
         start_sound_output(session);
         give_keys_to_guest();
     }

@@ -113,3 +113,33 @@ std::optional<std::uint8_t> DmaController::next_byte(int channel, const std::uin
     }
     return byte;
 }
+
+void DmaController::save_state(StateWriter& w) const
+{
+    for (const Channel& c : channels_) {
+        w.put(c.base_address, 2);
+        w.put(c.base_count, 2);
+        w.put(c.address, 2);
+        w.put(c.count, 2);
+        w.put(c.page, 1);
+        w.put(c.mode, 1);
+        w.put(c.masked ? 1 : 0, 1);
+    }
+    w.put(high_byte_ ? 1 : 0, 1);
+    w.put(terminal_counts_, 1);
+}
+
+void DmaController::load_state(StateReader& r)
+{
+    for (Channel& c : channels_) {
+        c.base_address = static_cast<std::uint16_t>(r.get(2));
+        c.base_count = static_cast<std::uint16_t>(r.get(2));
+        c.address = static_cast<std::uint16_t>(r.get(2));
+        c.count = static_cast<std::uint16_t>(r.get(2));
+        c.page = static_cast<std::uint8_t>(r.get(1));
+        c.mode = static_cast<std::uint8_t>(r.get(1));
+        c.masked = r.get(1) != 0;
+    }
+    high_byte_ = r.get(1) != 0;
+    terminal_counts_ = static_cast<std::uint8_t>(r.get(1) & 0x0F);
+}

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/state_bytes.h"
+
 class DmaController {
 public:
     static bool is_port(std::uint16_t port);
@@ -21,6 +23,10 @@ public:
     std::optional<std::uint8_t> next_byte(int channel, const std::uint8_t* memory);
 
     bool masked(int channel) const { return channels_[channel].masked; }
+
+    static constexpr std::size_t STATE_BYTES = 4 * 11 + 2;
+    void save_state(StateWriter& w) const;
+    void load_state(StateReader& r);
 
 private:
     struct Channel {

@@ -43,41 +43,45 @@ std::uint8_t PcBoard::io_read(std::uint16_t port)
 // from it on with the new one.
 void PcBoard::io_write(std::uint16_t port, std::uint8_t value)
 {
+    const bool speaker_port = pit_port(port) || port == PORT_B;
+    if (speaker_port)
+        sound_.follow_speaker(clock_.now());
     if (pic_port(port)) {
         pic_.write(port, value);
     } else if (pit_port(port)) {
-        sound_.follow_speaker(clock_.now());
         pit_.write(port, value, clock_.now());
-        sound_.follow_speaker(clock_.now());
     } else if (keyboard_port(port)) {
         keyboard_.write(port, value);
     } else if (port == PORT_B) {
-        sound_.follow_speaker(clock_.now());
         port_b_.write(value);
-        pit_.set_gate(2, port_b_.speaker_gate(), clock_.now());
-        sound_.follow_speaker(clock_.now());
     } else if (Vga::handles(port)) {
         vga_.io_write(port, value, clock_.now());
     } else if (PcSound::is_sound_port(port)) {
         sound_.io_write(port, value, clock_.now());
     } else if (DmaController::is_port(port)) {
+        // The Sound Blaster takes its bytes up to now before the controller changes.
         sound_.follow_dma(clock_.now());
         dma_.write(port, value);
     } else {
         io_write_byte(port, value);
     }
+    if (speaker_port) {
+        pit_.set_gate(2, port_b_.speaker_gate(), clock_.now());
+        sound_.follow_speaker(clock_.now());
+    }
 }
 
 void PcBoard::update()
 {
-    if (pit_.take_irq0(clock_.now()))
+    const std::uint64_t now = clock_.now();
+    if (pit_.take_irq0(now))
         pic_.raise(TIMER_IRQ);
     if (keyboard_.service())
         pic_.raise(KEYBOARD_IRQ);
-    if (sound_.take_interrupt(clock_.now()))
+    if (sound_.take_interrupt(now))
         pic_.raise(SOUND_BLASTER_IRQ);
-    if (sound_.due(clock_.now()))
-        sound_.render_to(clock_.now());
+    if (sound_.due(now))
+        sound_.render_to(now);
 }
 
 std::optional<std::uint64_t> PcBoard::next_event_tick() const

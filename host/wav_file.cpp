@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "host/file_replace.h"
 
@@ -74,7 +75,13 @@ void WavFileSink::take(const StereoFrame* frames, std::size_t n)
     if (file_ == nullptr)
         return;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, MOST_FRAMES - frames_));
-    std::array<std::uint8_t, 1024 * FRAME_BYTES> bytes{};
+    frames_ += n;
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(sizeof(StereoFrame) == FRAME_BYTES);
+        std::fwrite(frames, FRAME_BYTES, n, file_);  // the frames are the file's bytes already
+        return;
+    }
+    std::array<std::uint8_t, 1024 * FRAME_BYTES> bytes;
     for (std::size_t done = 0; done < n;) {
         const std::size_t count = std::min<std::size_t>(n - done, 1024);
         std::uint8_t* at = bytes.data();
@@ -85,7 +92,6 @@ void WavFileSink::take(const StereoFrame* frames, std::size_t n)
         std::fwrite(bytes.data(), FRAME_BYTES, count, file_);
         done += count;
     }
-    frames_ += n;
 }
 
 void WavFileSink::finish()

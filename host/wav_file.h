@@ -17,6 +17,7 @@ public:
     WavFileSink& operator=(const WavFileSink&) = delete;
 
     void take(const StereoFrame* frames, std::size_t n) override;
+    bool live() const override { return false; }
 
     // Gives the header its sizes and renames the file over path; nothing when it could
     // not be opened or written.

@@ -101,6 +101,7 @@ std::uint64_t guest_now() { return pc_board != nullptr ? pc_board->clock().now()
 constexpr char CPU_TAG[4] = {'C', 'P', 'U', ' '};
 constexpr char TIME_TAG[4] = {'T', 'I', 'M', 'E'};    // the guest tick the block was saved at
 constexpr char VGA_TAG[4] = {'V', 'G', 'A', ' '};     // the VGA's registers, latches, planes, DAC
+constexpr char SOUND_TAG[4] = {'S', 'N', 'D', ' '};   // the OPL3, the Sound Blaster, the DMA, the MPU
 constexpr char BOARD_TAG[4] = {'B', 'O', 'R', 'D'};   // PIT, PIC, keyboard controller, port B
 
 void begin_section(std::vector<std::uint8_t>& block, const char* tag, std::size_t& length_at)
@@ -156,6 +157,12 @@ std::vector<std::uint8_t> pc_snapshot_block()
         pc_board->save(out);
         end_section(block, length_at);
     }
+    if (pc_board != nullptr) {
+        begin_section(block, SOUND_TAG, length_at);
+        StateWriter out(block);
+        pc_board->sound().save_state(out, pc_board->clock().now());
+        end_section(block, length_at);
+    }
     if (pc_vga != nullptr) {
         // The beam's frame origin as it stands now, whenever the picture was last looked at.
         if (pc_board != nullptr)
@@ -176,8 +183,10 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
     const Section time = find_section(bytes, size, TIME_TAG);
     const Section board = find_section(bytes, size, BOARD_TAG);
     const Section vga = find_section(bytes, size, VGA_TAG);
+    const Section sound = find_section(bytes, size, SOUND_TAG);
     if (cpu_part.size != CPU_BYTES || time.size != 8 || (pc_board != nullptr && board.bytes == nullptr) ||
-        (pc_vga != nullptr && vga.size != vga_state_size()))
+        (pc_vga != nullptr && vga.size != vga_state_size()) ||
+        (pc_board != nullptr && sound.size != PcSound::STATE_BYTES))
         return false;
     // The devices go on from where they were when the block was saved.
     const auto shift = static_cast<std::int64_t>(guest_now() - Reader{time.bytes}.bytes(8));
@@ -185,6 +194,10 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
         StateReader in(board.bytes, board.size);
         if (!pc_board->load(in, shift) || !in.complete())
             return false;
+    }
+    if (pc_board != nullptr) {
+        StateReader in(sound.bytes, sound.size);
+        pc_board->sound().load_state(in, pc_board->clock().now());
     }
     // The picture is drawn from the VGA's state as it was saved.
     if (pc_vga != nullptr)

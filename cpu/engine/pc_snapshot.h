@@ -17,7 +17,9 @@
 //           61h (devices/device_state.cpp)
 //   "VGA "  every register and index, the latches, the 256 KB of planes, the DAC, where
 //           the beam's frame began (devices/vga/vga_state_bytes.h)
-// A section a version does not know is skipped; the sound's joins as a section of its own.
+//   "SND "  the OPL3's registers and timers, the Sound Blaster's DSP, transfer and mixer,
+//           the DMA controller, the MPU-401's mode (devices/sound/pc_sound.h)
+// A section a version does not know is skipped.
 #pragma once
 
 #include <cstdint>

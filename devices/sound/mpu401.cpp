@@ -1,5 +1,7 @@
 #include "devices/sound/mpu401.h"
 
+#include <algorithm>
+
 #include "devices/sound/general_midi_synth.h"
 #include "devices/sound/sound_clock.h"
 
@@ -74,4 +76,23 @@ void Mpu401::mix_into(std::int32_t* out, std::uint64_t first, std::uint64_t end)
 {
     if (synth_)
         synth_->mix_into(out, first, end);
+}
+
+namespace {
+
+constexpr std::size_t SAVED_ANSWERS = 4;
+
+}  // namespace
+
+void Mpu401::save_state(StateWriter& w) const
+{
+    w.put(uart_ ? 1 : 0, 1);
+    save_queue(w, output_, SAVED_ANSWERS);
+}
+
+void Mpu401::load_state(StateReader& r)
+{
+    uart_ = r.get(1) != 0;
+    load_queue(r, output_, SAVED_ANSWERS);
+    parser_ = MidiParser{};
 }

@@ -14,6 +14,7 @@
 
 #include "devices/sound/midi_parser.h"
 #include "devices/sound/rendered_chip.h"
+#include "devices/state_bytes.h"
 
 class Mpu401 {
 public:
@@ -34,6 +35,11 @@ public:
     bool used() const { return touched_; }
     // Why there is no synthesizer, once loading it failed; empty otherwise.
     const std::string& load_error() const { return load_error_; }
+
+    // The mode and the answers waiting; the synthesizer's notes are not kept.
+    static constexpr std::size_t STATE_BYTES = 6;
+    void save_state(StateWriter& w) const;
+    void load_state(StateReader& r);
 
 private:
     class Synth;

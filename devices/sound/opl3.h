@@ -4,6 +4,7 @@
 // at its guest tick's sample.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -30,10 +31,17 @@ public:
     // Whether the guest has written a register that makes sound (not only the timers).
     bool used() const { return chip_ != nullptr; }
 
+    // The address latch, the timers and every register's last value; a loaded chip is
+    // made afresh at now and given its registers again.
+    static constexpr std::size_t STATE_BYTES = 2 + 1 + 512 + OplTimers::STATE_BYTES;
+    void save_state(StateWriter& w) const;
+    void load_state(StateReader& r, std::uint64_t now);
+
 private:
     class Chip;
 
     OplTimers timers_;
     std::uint16_t address_ = 0;
+    std::array<std::uint8_t, 512> registers_{};
     std::unique_ptr<Chip> chip_;  // made at the first sound register written
 };

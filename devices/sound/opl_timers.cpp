@@ -55,3 +55,23 @@ std::uint8_t OplTimers::status(std::uint64_t now)
     const std::uint8_t flags = (timers_[0].flag ? 0x40 : 0) | (timers_[1].flag ? 0x20 : 0);
     return flags != 0 ? static_cast<std::uint8_t>(flags | 0x80) : 0;
 }
+
+void OplTimers::save_state(StateWriter& w) const
+{
+    for (const Timer& t : timers_) {
+        w.put(t.preset, 1);
+        w.put((t.running ? 1 : 0) | (t.masked ? 2 : 0) | (t.flag ? 4 : 0), 1);
+    }
+}
+
+void OplTimers::load_state(StateReader& r, std::uint64_t now)
+{
+    for (Timer& t : timers_) {
+        t.preset = static_cast<std::uint8_t>(r.get(1));
+        const auto bits = r.get(1);
+        t.running = bits & 1;
+        t.masked = bits & 2;
+        t.flag = bits & 4;
+        t.start = t.seen_through = now;
+    }
+}

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "devices/state_bytes.h"
+
 class OplTimers {
 public:
     // Registers 02h, 03h and 04h of the first bank; other registers are not theirs.
@@ -17,6 +19,11 @@ public:
     // The status byte: bit 7 either flag, bit 6 timer 1's, bit 5 timer 2's; bits 0-4
     // read 0 on the OPL3 (an OPL2 gives 6: detections tell them apart that way).
     std::uint8_t status(std::uint64_t now);
+
+    // Presets, masks, flags and whether each runs; a loaded running timer starts at now.
+    static constexpr std::size_t STATE_BYTES = 4;
+    void save_state(StateWriter& w) const;
+    void load_state(StateReader& r, std::uint64_t now);
 
 private:
     struct Timer {

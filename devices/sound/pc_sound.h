@@ -59,11 +59,22 @@ public:
     // Makes every frame before now and hands it to the sink.
     void render_to(std::uint64_t now);
 
+    // The sound devices' state for the snapshot's -x block: the OPL3, the Sound Blaster
+    // and its DMA controller, the MPU-401 (the speaker is the PIT's and port 0x61's).
+    static constexpr std::size_t STATE_BYTES =
+        Opl3::STATE_BYTES + SoundBlaster::STATE_BYTES + DmaController::STATE_BYTES + Mpu401::STATE_BYTES;
+    // The state at now (the timers' flags and the transfer brought up to it first).
+    void save_state(StateWriter& w, std::uint64_t now);
+    void load_state(StateReader& r, std::uint64_t now);
+
     // The devices the guest made sound with, for the end report: "haut-parleur", "AdLib
     // (OPL3)", "Sound Blaster", "General MIDI (MPU-401)", joined by ", "; empty when none.
     std::string devices_used() const;
 
 private:
+    void skip_frames(std::size_t n);                  // the next n frames, not heard
+    void mix_frames(StereoFrame* frames, std::size_t n);
+
     const Pit& pit_;
     const SystemControlPort& port_b_;
     DmaController& dma_;

@@ -258,3 +258,66 @@ std::int32_t SoundBlaster::master_gain() const
     const int steps_down = 7 - (master_volume_ >> 1);
     return static_cast<std::int32_t>(std::lround(256.0 * std::pow(10.0, -4.0 * steps_down / 20.0)));
 }
+
+namespace {
+
+constexpr std::size_t SAVED_OUTPUT = 8;   // bytes waiting at 0x22A (a reset leaves one)
+constexpr std::size_t SAVED_COMMAND = 3;  // a command's bytes before its last
+
+}  // namespace
+
+void SoundBlaster::save_state(StateWriter& w, std::uint64_t now) const
+{
+    w.put(reset_line_ ? 1 : 0, 1);
+    save_queue(w, output_, SAVED_OUTPUT);
+    w.put(last_output_, 1);
+    save_queue(w, pending_command_, SAVED_COMMAND);
+    w.put(time_constant_, 1);
+    w.put(block_size_, 4);
+    w.put(speaker_ ? 1 : 0, 1);
+    w.put(high_speed_ ? 1 : 0, 1);
+    w.put(test_register_, 1);
+    w.put(static_cast<std::uint8_t>(transfer_), 1);
+    w.put(exit_auto_init_ ? 1 : 0, 1);
+    w.put(paused_at_ ? 1 : 0, 1);
+    w.put(played_, 4);
+    w.put(block_length_, 4);
+    const std::uint64_t from = paused_at_ ? *paused_at_ : now;
+    const std::uint64_t next = transfer_ != Transfer::none ? sample_tick(played_) : from;
+    w.put(next > from ? next - from : 0, 4);  // ticks until the next byte is due
+    w.put(irq_line_ ? 1 : 0, 1);
+    w.put(mixer_index_, 1);
+    w.put(master_volume_, 1);
+    w.put(dac_, 1);
+}
+
+void SoundBlaster::load_state(StateReader& r, std::uint64_t now)
+{
+    reset_line_ = r.get(1) != 0;
+    load_queue(r, output_, SAVED_OUTPUT);
+    last_output_ = static_cast<std::uint8_t>(r.get(1));
+    load_queue(r, pending_command_, SAVED_COMMAND);
+    time_constant_ = static_cast<std::uint8_t>(r.get(1));
+    block_size_ = static_cast<std::uint32_t>(r.get(4));
+    speaker_ = r.get(1) != 0;
+    high_speed_ = r.get(1) != 0;
+    test_register_ = static_cast<std::uint8_t>(r.get(1));
+    const auto kind = r.get(1);
+    transfer_ = kind <= static_cast<std::uint8_t>(Transfer::auto_init) ? static_cast<Transfer>(kind) : Transfer::none;
+    exit_auto_init_ = r.get(1) != 0;
+    const bool paused = r.get(1) != 0;
+    played_ = static_cast<std::uint32_t>(r.get(4));
+    block_length_ = static_cast<std::uint32_t>(r.get(4));
+    played_ = std::min(played_, block_length_);
+    const std::uint64_t next_in = r.get(4);
+    irq_line_ = r.get(1) != 0;
+    irq_rose_ = false;
+    mixer_index_ = static_cast<std::uint8_t>(r.get(1));
+    master_volume_ = static_cast<std::uint8_t>(r.get(1)) & 0x0E;
+    const auto dac = static_cast<std::uint8_t>(r.get(1));
+    block_first_ = 0;
+    base_sample_ = played_;
+    base_tick_ = now + next_in;
+    paused_at_ = paused ? std::optional<std::uint64_t>(now) : std::nullopt;
+    set_dac(dac, now);
+}

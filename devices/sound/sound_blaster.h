@@ -18,6 +18,7 @@
 
 #include "devices/dma_controller.h"
 #include "devices/sound/band_limited_steps.h"
+#include "devices/state_bytes.h"
 
 class SoundBlaster {
 public:
@@ -44,6 +45,12 @@ public:
     std::int32_t master_gain() const;
 
     bool used() const { return used_; }
+
+    // The DSP, its transfer and the mixer at now (after advance): a loaded transfer goes
+    // on from its now with the bytes of its block not yet played, the next as far ahead.
+    static constexpr std::size_t STATE_BYTES = 42;
+    void save_state(StateWriter& w, std::uint64_t now) const;
+    void load_state(StateReader& r, std::uint64_t now);
 
 private:
     enum class Transfer : std::uint8_t { none, single_cycle, auto_init };

@@ -106,3 +106,19 @@ TEST(Batch, AHaltedCpusSleepIsGuestTimeButNotInstructions)
 }
 
 }  // namespace
+
+namespace {
+
+// The PC always has its Sound Blaster, and DOS says where in the environment.
+TEST(Batch, ThePcsEnvironmentNamesItsSoundBlaster)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "pc_halt");
+    const ProcessRun run = run_zembo(folder, {"pc_halt.com", "-x", "-b", "20", "-c", "1000"}, "");
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const std::vector<std::uint8_t> snapshot = read_whole_file(folder.path / "pc_halt.zmb");
+    const std::string memory(snapshot.begin(), snapshot.end());
+    EXPECT_NE(memory.find(std::string("BLASTER=A220 I7 D1 T3\0", 22)), std::string::npos);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 class SoundRecording : public SoundSink {
 public:
     void take(const StereoFrame* frames, std::size_t n) override { frames_.insert(frames_.end(), frames, frames + n); }
+    bool live() const override { return false; }
     const std::vector<StereoFrame>& frames() const { return frames_; }
 
     std::vector<std::int16_t> left() const
