@@ -153,6 +153,16 @@ bool read_console_word(std::string& word)
     return true;
 }
 
+bool take_hex_digit(std::uint32_t& digit)
+{
+    const int value = hex_digit_value(peek_char());
+    if (value < 0)
+        return false;
+    take_char();
+    digit = static_cast<std::uint32_t>(value);
+    return true;
+}
+
 bool take_char_if(char expected)
 {
     if (peek_char() != static_cast<unsigned char>(expected))

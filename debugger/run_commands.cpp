@@ -9,6 +9,7 @@
 #include "debugger/disasm/listing.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/run_flags.h"
@@ -101,6 +102,10 @@ void last_command()
 
 void report_run_stop(RunResult stop)
 {
+    if (machine_kind == MachineKind::pc && !stop_messages_shown) {
+        clear_engine_stop();
+        return;
+    }
     if (stop == RunResult::watch)
         report_watch_hits();
     if (stop == RunResult::breakpoint)
