@@ -48,6 +48,17 @@ TEST(PcConsole, TheRegistersEndWithTheCountAndGuestTime)
     EXPECT_TRUE(has(out, "Instructions=5DC (1500) Temps=74.999 ms Trame=5 Ligne=")) << out;
 }
 
+TEST(PcConsole, TheX87BlockShowsTopTheTagsAndTheStateWords)
+{
+    // x_rings has loaded one value by its 64th instruction.
+    const std::string out = pc_session("x_rings", "c\n40\n");
+    EXPECT_FALSE(has(out.substr(0, out.find("Nombre d'instructions")), "x87 ")) << "not shown before the x87 is used";
+    EXPECT_TRUE(has(out, "x87 SW=3800 TOP=7 C3=0 C2=0 C1=0 C0=0 exceptions=aucune\n"
+                         "x87 CW=037F arrondi au plus proche, precision 64 bits, masques=IM DM ZM OM UM PM\n"
+                         "ST0=9 (valide) ST1=vide ST2=vide ST3=vide ST4=vide ST5=vide ST6=vide ST7=vide\n"))
+        << out;
+}
+
 TEST(PcConsole, BreakpointsAndWatchesAreClearedByTheirLinearAddress)
 {
     const std::string out = pc_session("watch_writers", "b\n0109\nbl\nb\n01A09\nbl\nw\n0120 10\nw\n01A20\nwl\n");
