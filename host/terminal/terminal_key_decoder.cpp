@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -101,13 +102,16 @@ Sequence control_sequence(std::string_view input)
             return {i + 2, plain(static_cast<std::uint8_t>(set_one::f1 + final - 'A'))};
         return {i + 2, std::nullopt};
     }
+    // Key numbers have two digits: a longer number is no key, and stops growing before
+    // it could overflow.
+    constexpr int NO_KEY_NUMBER = 1000;
     int first_number = 0;
     bool in_first = true;
     for (; i < input.size(); ++i) {
         const char c = input[i];
         if (c >= '0' && c <= '9') {
             if (in_first)
-                first_number = first_number * 10 + (c - '0');
+                first_number = std::min(first_number * 10 + (c - '0'), NO_KEY_NUMBER);
         } else if (c >= 0x20 && c <= 0x3F) {
             in_first = false;
         } else if (c >= 0x40 && c <= 0x7E) {

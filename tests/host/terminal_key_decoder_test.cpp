@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {key(0x48, true), key(0x4B, true)}, 6},
         DecodeCase{"Delete", "\x1B[3~", false, {key(0x53, true)}, 4},
         DecodeCase{"unknown sequence is dropped", "\x1B[99~x", false, {key(0x2D)}, 6},
+        DecodeCase{"a number too long for a key is no key", "\x1B[99999999999999~x", false, {key(0x2D)}, 18},
+        DecodeCase{"nor is one that ends like F2's", "\x1B[1000000000012~", false, {}, 16},
         DecodeCase{"lone ESC waits for more", "\x1B", false, {}, 0},
         DecodeCase{"lone ESC after the timeout is Escape", "\x1B", true, {key(0x01)}, 1},
         DecodeCase{"cut-off sequence waits", "p\x1B[1", false, {key(0x19)}, 1},
