@@ -59,6 +59,15 @@ TEST(PcConsole, TheX87BlockShowsTopTheTagsAndTheStateWords)
         << out;
 }
 
+// Pacing does not cut one instruction: under -c 1 (a guest millisecond per instruction)
+// "t" on REP STOSB still runs its 16 iterations.
+TEST(PcConsole, ATraceRunsARepWholeUnderCycles)
+{
+    const std::string out = pc_session("watch_writers", "c\n4\nt\n", "1");
+    EXPECT_TRUE(has(out, ">0190:010B B81C25    MOV AX,251C")) << out;
+    EXPECT_TRUE(has(out, "ECX=00000000 EDX=00000190 ESP=0000FFFE EBP=0000091C ESI=00000100 EDI=00000130")) << out;
+}
+
 TEST(PcConsole, BreakpointsAndWatchesAreClearedByTheirLinearAddress)
 {
     const std::string out = pc_session("watch_writers", "b\n0109\nbl\nb\n01A09\nbl\nw\n0120 10\nw\n01A20\nwl\n");
