@@ -55,10 +55,16 @@ void run_to_address()
     request_run(request);
 }
 
+// Without -x "o" only flips messages_on, which every run sets again; with -x it turns
+// the stop messages off and on, and runs leave that as it is.
 void toggle_messages()
 {
-    messages_on = 1 - messages_on;
-    stop_messages_shown = messages_on == 1;
+    if (machine_kind == MachineKind::pc) {
+        stop_messages_shown = !stop_messages_shown;
+        messages_on = stop_messages_shown ? 1 : 0;
+    } else {
+        messages_on = 1 - messages_on;
+    }
     std::fputs(messages_on ? "Messages actives\n" : "Messages desactives\n", stdout);
 }
 

@@ -79,10 +79,13 @@ TEST(PcConsole, BreakpointsAndWatchesAreClearedByTheirLinearAddress)
 
 TEST(PcConsole, MessagesOffSilenceTheStops)
 {
-    const std::string out = pc_session("watch_writers", "w\n0120 10\no\ng\n");
+    // Off for two runs, then on again.
+    const std::string out = pc_session("watch_writers", "w\n0120 10\no\ng\nw\n0000:0070 4\ng\no\nt\n");
     EXPECT_TRUE(has(out, "Messages desactives\n")) << out;
     EXPECT_FALSE(has(out, "Ecriture surveillee en")) << out;
     EXPECT_TRUE(has(out, ">0190:0109 F3AA      REP STOSB")) << "the run still stopped";
+    EXPECT_TRUE(has(out, ">F000:0087 CF        IRET")) << "the second run stopped after INT 21h's write";
+    EXPECT_TRUE(has(out, "Messages actives\n")) << out;
 }
 
 }  // namespace
