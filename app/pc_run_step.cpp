@@ -179,7 +179,8 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
     if (session.is_batch() && executed_instructions >= batch_instructions)
         return RunResult::batch_done;
     RunLimit limit{budget, span != RunSpan::about, span == RunSpan::one_instruction};
-    if (paced(session))
+    // One instruction is not cut for pacing (a REP runs whole unless an event is due).
+    if (paced(session) && span != RunSpan::one_instruction)
         limit.allowed = std::min<std::int64_t>(limit.allowed, session.cycles_per_ms);
     if (session.is_batch())
         limit.end_at(static_cast<std::int64_t>(batch_instructions - executed_instructions));

@@ -50,11 +50,17 @@ bool keys_for_guest(const RunRequest& request)
 // the mode the guest was in when the last run stopped (the picture is kept).
 AdapterMode mode_at_stop = AdapterMode::text;
 
-void begin_run(const Session& session, const RunRequest& request)
+void show_guest_picture_again()
 {
-    if (request.kind == RunKind::free && machine_kind != MachineKind::pc && mode_at_stop == AdapterMode::graphics &&
+    if (machine_kind != MachineKind::pc && mode_at_stop == AdapterMode::graphics &&
         adapter_mode() != AdapterMode::graphics)
         resume_graphics_mode();
+}
+
+void begin_run(const Session& session, const RunRequest& request)
+{
+    if (request.kind == RunKind::free)
+        show_guest_picture_again();
     if (keys_for_guest(request))
         host_backend().capture_keys(true);
     free_run = request.kind == RunKind::free ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "debugger/disasm/listing.h"
 #include "debugger/help_texts.h"
 #include "debugger/instruction_stops.h"
+#include "debugger/pc_views.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
 #include "debugger/time_travel.h"
@@ -65,9 +66,16 @@ void run_to_address()
     request_run(request);
 }
 
+// Without -x "o" only flips messages_on, which every run sets again; with -x it turns
+// the stop messages off and on, and runs leave that as it is.
 void toggle_messages()
 {
-    messages_on = 1 - messages_on;
+    if (machine_kind == MachineKind::pc) {
+        stop_messages_shown = !stop_messages_shown;
+        messages_on = stop_messages_shown ? 1 : 0;
+    } else {
+        messages_on = 1 - messages_on;
+    }
     std::fputs(messages_on ? "Messages actives\n" : "Messages desactives\n", stdout);
 }
 
@@ -85,11 +93,27 @@ void enter_byte()
     discard_rest_of_line();
 }
 
+// With -x: SSSS:OOOO or an offset in DS, 128 bytes as a hex dump with the characters,
+// wrapping within the segment.
+void display_pc_memory()
+{
+    GuestAddress address{cpu.DS, static_cast<std::uint16_t>(memory_offset)};
+    if (!read_address_or_report(cpu.DS, address))
+        return;
+    discard_rest_of_line();
+    memory_offset = address.offset;
+    std::fputs(memory_dump(address.segment, address.offset, 8).c_str(), stdout);
+}
+
 // 128 bytes from DS:memory_offset. Near the end of the segment the labels reach five
 // digits and the bytes come from the next 64 KB, not from DS:0000.
 void display_memory()
 {
     std::fputs(MEMORY_ADDRESS_PROMPT, stdout);
+    if (machine_kind == MachineKind::pc) {
+        display_pc_memory();
+        return;
+    }
     read_number_or_end(4, memory_offset);
     for (std::uint32_t k = 0; k < 128; k += 16) {
         const std::uint32_t offset = memory_offset + k;
@@ -99,6 +123,25 @@ void display_memory()
         std::fputs("\n", stdout);
     }
     discard_rest_of_line();
+}
+
+// With -x: ten instructions from an address (CS by default); CS:IP stays.
+void unassemble()
+{
+    if (machine_kind != MachineKind::pc)
+        return;  // a line the machine without -x has no command for
+    std::fputs("Adresse a desassembler : ", stdout);
+    GuestAddress address{};
+    if (!read_address_or_report(cpu.CS, address))
+        return;
+    discard_rest_of_line();
+    std::uint16_t offset = address.offset;
+    for (int line = 0; line < 10; ++line) {
+        const bool current = address.segment == cpu.CS && offset == cpu.IP;
+        const ListedLine listed = list_one(address.segment, offset, current);
+        std::fputs(listed.text.c_str(), stdout);
+        offset = static_cast<std::uint16_t>(offset + listed.length);
+    }
 }
 
 void help()
@@ -181,24 +224,10 @@ const Command commands[] = {
     {"bi", nullptr, toggle_interrupt_stop_command},
     {"bp", nullptr, toggle_port_stop_command},
     {"br", nullptr, toggle_condition_stop_command},
+    {"u", "unassemble", unassemble},
 };
 
 }  // namespace
-
-// The x87 stack from ST0 down, once anything is on it: its registers that are not empty.
-void print_x87_stack()
-{
-    bool any = false;
-    for (unsigned i = 0; i < 8; ++i) {
-        const unsigned r = physical_index(x87_unit, i);
-        if (((x87_unit.tags >> (2 * r)) & 3) == static_cast<unsigned>(Tag::empty))
-            continue;
-        std::printf("%sST%u=%.10Lg", any ? " " : "", i, x87_unit.registers[r]);
-        any = true;
-    }
-    if (any)
-        std::printf("\n");
-}
 
 // With -x: the 32-bit registers, then the segments with FS and GS, IP and the FLAGS
 // word, and the flags as without -x.
@@ -211,7 +240,9 @@ void print_pc_registers()
     std::printf("DS=%04X ES=%04X SS=%04X CS=%04X FS=%04X GS=%04X IP=%04X FLAGS=%04X %01X%01X%01X%01X%01X%01X%01X%01X%01X\n",
                 cpu.DS, cpu.ES, cpu.SS, cpu.CS, ext.FS, ext.GS, cpu.IP, cpu_flags_word(cpu), cpu.OF & 1, cpu.DF & 1,
                 cpu.IF & 1, cpu.TF & 1, cpu.SF & 1, cpu.ZF & 1, cpu.AF & 1, cpu.PF & 1, cpu.CF & 1);
-    print_x87_stack();
+    sync_engine_counts();
+    std::fputs(pc_time_line(instruction_count).c_str(), stdout);
+    std::fputs(x87_block().c_str(), stdout);
 }
 
 void print_registers()

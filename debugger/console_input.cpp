@@ -168,6 +168,16 @@ std::string peek_console_word()
 
 void take_chars(std::size_t count) { next_char = std::min(next_char + count, buffered.size()); }
 
+bool take_hex_digit(std::uint32_t& digit)
+{
+    const int value = hex_digit_value(peek_char());
+    if (value < 0)
+        return false;
+    take_char();
+    digit = static_cast<std::uint32_t>(value);
+    return true;
+}
+
 bool take_char_if(char expected)
 {
     if (peek_char() != static_cast<unsigned char>(expected))

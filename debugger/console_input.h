@@ -33,6 +33,8 @@ void take_chars(std::size_t count);
 
 // Takes the next character when it is expected, without skipping anything first.
 bool take_char_if(char expected);
+// Takes the next character when it is a hexadecimal digit, its value in digit.
+bool take_hex_digit(std::uint32_t& digit);
 
 // Throws away what is left of the current line, its line end included.
 void discard_rest_of_line();

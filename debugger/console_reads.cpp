@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cpu/engine/machine_kind.h"
+
 namespace {
 
 AddressRead address_read_of(NumberRead read)
@@ -40,6 +42,18 @@ AddressRead read_address(std::uint16_t default_segment, GuestAddress& address)
     const AddressRead first_read = address_read_of(read_hex_number(4, first));
     if (first_read != AddressRead::address)
         return first_read;
+    // With -x five digits are a linear address, as "bl" and "wl" print them.
+    std::uint32_t fifth = 0;
+    if (machine_kind == MachineKind::pc && take_hex_digit(fifth)) {
+        // In the command's segment when it reaches the byte, as the lists show it.
+        const std::uint32_t linear = first << 4 | fifth;
+        const std::uint32_t offset = linear - (std::uint32_t{default_segment} << 4);
+        if (offset <= 0xFFFF)
+            address = {default_segment, static_cast<std::uint16_t>(offset)};
+        else
+            address = {static_cast<std::uint16_t>(linear >> 4), static_cast<std::uint16_t>(linear & 0xF)};
+        return AddressRead::address;
+    }
     if (!take_char_if(':')) {
         address = {default_segment, static_cast<std::uint16_t>(first)};
         return AddressRead::address;

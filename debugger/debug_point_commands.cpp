@@ -6,6 +6,7 @@
 #include "debugger/debug_point_texts.h"
 #include "debugger/instruction_stops.h"
 #include "cpu/engine/debug_points.h"
+#include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 
 namespace {
@@ -49,6 +50,14 @@ void add_watch_command()
     GuestAddress address{};
     if (!read_address_or_report(cpu.DS, address))
         return;
+    // With -x the address a watch starts at (as "wl" lists it) takes that watch away.
+    if (machine_kind == MachineKind::pc) {
+        if (const std::optional<WriteWatch> removed = remove_watch_at(linear_of(address))) {
+            discard_rest_of_line();
+            std::printf("Surveillance enlevee en %s\n", watch_range_text(*removed, address.segment).c_str());
+            return;
+        }
+    }
     std::fputs("Longueur : ", stdout);
     std::uint32_t length = 0;
     const bool read = read_number_or_end(5, length);

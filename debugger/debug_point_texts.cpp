@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "debugger/disasm/instruction_text.h"
+#include "debugger/disasm/x86_text.h"
 #include "cpu/engine/memory.h"
 
 namespace {
@@ -66,13 +67,9 @@ std::string watch_stop_message(std::uint32_t linear, std::uint8_t old_value, std
     return watch_text(linear, old_value, new_value, segmented(cs, ip));
 }
 
-// DOS's services are INT 20h to 2Fh; every other stub is the BIOS's.
 std::string watch_writer_text(const WatchHit& hit)
 {
-    if (hit.service == NO_SERVICE)
-        return segmented(hit.by.cs, hit.by.ip);
-    const bool dos = hit.service >= 0x20 && hit.service <= 0x2F;
-    return std::string(dos ? "DOS" : "BIOS") + " INT " + hex_digits(hit.service, 2);
+    return hit.service == NO_SERVICE ? segmented(hit.by.cs, hit.by.ip) : service_name(hit.service);
 }
 
 std::string watch_hit_message(const WatchHit& hit)

@@ -143,6 +143,10 @@ void frame_command()
 
 void report_run_stop(RunResult stop)
 {
+    if (machine_kind == MachineKind::pc && !stop_messages_shown) {
+        clear_engine_stop();
+        return;
+    }
     if (stop == RunResult::watch)
         report_watch_hits();
     if (stop == RunResult::breakpoint || stop == RunResult::watch || stop == RunResult::stop_condition)

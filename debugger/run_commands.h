@@ -33,5 +33,7 @@ void last_command();
 void last_count_command(const std::string& count);
 
 // The message of a stop by a breakpoint or a watch; the other stops have none of their
-// own (an unknown opcode was reported when it was met).
+// own (an unknown opcode was reported when it was met). With -x "o" turns these off
+// (without -x it only says what it would do).
 void report_run_stop(RunResult stop);
+inline bool stop_messages_shown = true;

@@ -1,5 +1,7 @@
 #include "cpu/engine/debug_points.h"
 
+#include <algorithm>
+
 namespace {
 
 std::set<std::uint32_t> breakpoint_set;
@@ -34,6 +36,18 @@ void add_watch(WriteWatch watch)
 }
 
 const std::vector<WriteWatch>& watches() { return watch_list; }
+
+std::optional<WriteWatch> remove_watch_at(std::uint32_t linear)
+{
+    const auto found = std::find_if(watch_list.begin(), watch_list.end(),
+                                    [linear](const WriteWatch& w) { return w.linear == linear; });
+    if (found == watch_list.end())
+        return std::nullopt;
+    const WriteWatch removed = *found;
+    watch_list.erase(found);
+    ++debug_points_generation;
+    return removed;
+}
 
 void clear_watches()
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,8 @@ void clear_breakpoints();
 // A watch stops the run when the guest writes any of the length bytes from linear on.
 struct WriteWatch { std::uint32_t linear; std::uint32_t length; };  // length 1..0x10000
 void add_watch(WriteWatch);  const std::vector<WriteWatch>& watches();  void clear_watches();
+// The watch that starts at linear, taken away; none when no watch starts there.
+std::optional<WriteWatch> remove_watch_at(std::uint32_t linear);
 
 // Bumped on every change, so the run engine knows to re-decode its blocks.
 inline std::uint64_t debug_points_generation = 0;

@@ -59,10 +59,13 @@ std::vector<std::uint32_t> code_pieces;
 std::vector<bool> is_code_piece(GUEST_MEMORY_SIZE / PIECE_SIZE);
 std::vector<std::uint8_t> kept_code_bytes;
 
+// The ROM's stubs at F000 are code too, but no service writes there.
+constexpr std::uint32_t ROM_BASE = 0xF0000;
+
 void list_code_piece(std::uint32_t linear)
 {
     const std::uint32_t piece = linear >> PIECE_BITS;
-    if (is_code_piece[piece])
+    if (is_code_piece[piece] || linear >= ROM_BASE)
         return;
     is_code_piece[piece] = true;
     code_pieces.push_back(piece);

@@ -111,6 +111,7 @@ void mark_watched_bytes()
     for (std::uint32_t a = 0; a < GUEST_MEMORY_SIZE; ++a)
         memory_attributes[a] &= static_cast<std::uint8_t>(~attribute::WATCH);
     for_each_watched_byte([](std::uint32_t a) { memory_attributes[a] |= attribute::WATCH; });
+    any_watch_marked = !watches().empty();
     take_watched_values();
     take_followed_values();
 }

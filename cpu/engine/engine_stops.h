@@ -34,6 +34,9 @@ struct WatchHit {
 };
 const std::vector<WatchHit>& watch_hits();
 
+// Whether any byte has the WATCH attribute (since the last mark_watched_bytes).
+inline bool any_watch_marked = false;
+
 // Set while a run finishes the REP that a watch stopped (it stops once per instruction):
 // its further writes are not stops.
 inline bool watch_stops_muted = false;

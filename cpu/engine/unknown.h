@@ -11,6 +11,10 @@ inline std::string last_stop_message;
 // as the caller leaves them.
 __attribute__((preserve_most)) void stop_emulation(const char* message);
 
+// Without -x the first unknown opcode of a session adds a line saying that -x runs the
+// whole PC; this is set once it has been said.
+inline bool pc_hint_given = false;
+
 // Handler of every unimplemented opcode: IP stays on it, nothing else changes.
 __attribute__((preserve_most)) void unknown_instruction();
 

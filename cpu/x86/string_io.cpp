@@ -131,6 +131,23 @@ struct StringInstruction {
                 return beyond_segment();
             return Flow::next;
         } else {
+            // Only a REP that stores can meet a watch; the loop looks for one only while
+            // watches are set.
+            constexpr bool stores = S == StringOp::movs || S == StringOp::stos || S == StringOp::ins;
+            if constexpr (stores)
+                if (any_watch_marked) [[unlikely]]
+                    return repeat_watched(op, s);
+            return repeat<false>(op, s);
+        }
+    }
+
+    // Apart from the hot loop, which keeps its registers to itself.
+    [[gnu::cold, gnu::noinline]] static Flow repeat_watched(const Op& op, Live& s) { return repeat<true>(op, s); }
+
+    template <bool WatchStops>
+    [[gnu::always_inline]] static Flow repeat(const Op& op, Live& s)
+    {
+        {
             const Dword mask = WideAddress ? 0xFFFFFFFFu : 0xFFFFu;
             const std::uint64_t limit = iteration_limit(op);
             std::uint64_t iterations = 0;
@@ -149,7 +166,7 @@ struct StringInstruction {
                 Index::set(s, reg::CX, count);
                 // A watched write stops the run after its iteration: one stop per
                 // instruction, CX and DI where that iteration left them.
-                if (engine_stop == EngineStop::watch) [[unlikely]] {
+                if (WatchStops && engine_stop == EngineStop::watch) [[unlikely]] {
                     if (count == 0)
                         break;
                     count_more_iterations(op.opcode, iterations - 1);

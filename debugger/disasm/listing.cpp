@@ -44,6 +44,12 @@ std::string listing_line(std::uint16_t segment, const DecodedInstruction& instru
 ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current)
 {
     if (machine_kind == MachineKind::pc) {
+        // A ROM stub's 0F FF nn: the service it runs.
+        std::uint8_t stub[3];
+        for (unsigned k = 0; k < 3; ++k)
+            stub[k] = guest_memory[linear_address(segment, static_cast<std::uint16_t>(offset + k))];
+        if (stub[0] == 0x0F && stub[1] == 0xFF)
+            return {listing_line(segment, offset, stub, 3, service_name(stub[2]), current), 3};
         const x86::X86Instruction instruction = decode_x86_at(segment, offset);
         return {listing_line(segment, offset, instruction.bytes.data(), instruction.length,
                              x86_instruction_text(instruction), current),

@@ -249,3 +249,9 @@ std::string x86_statistics_name(std::uint8_t counted_opcode)
     }
     return operands.empty() ? name : name + " " + operands;
 }
+
+std::string service_name(unsigned service)
+{
+    const bool dos = service >= 0x20 && service <= 0x2F;
+    return std::string(dos ? "DOS" : "BIOS") + " INT " + hex_digits(service, 2);
+}

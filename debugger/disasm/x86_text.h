@@ -19,3 +19,6 @@ std::string x86_instruction_text(const x86::X86Instruction& instruction);
 // The name "debug.txt" gives a counted opcode: its row in Intel's notation, "ADD Eb,Gb",
 // "INC eAX", "GRP1 Ev,Ibs".
 std::string x86_statistics_name(std::uint8_t counted_opcode);
+
+// "BIOS INT 10" or "DOS INT 21" (20h-2Fh): the service that a ROM stub's 0F FF nn runs.
+std::string service_name(unsigned service);

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 

@@ -48,9 +48,9 @@ TEST(PcGuests, StartWithThePspAtSegment0190AndTheRegistersDosGives)
         << out;
     // INT 20h, the top of memory 9FFF, the vectors 22h-24h, the parent (itself), the file
     // table, INT 21h; RETF, the empty command tail.
-    EXPECT_NE(out.find("(0000) = CD20FF9F"), std::string::npos) << out;
-    EXPECT_NE(out.find("(0010) = 00F0900000F0900101010100"), std::string::npos) << out;
-    EXPECT_NE(out.find("(0050) = CD21CB"), std::string::npos) << out;
+    EXPECT_NE(out.find("0190:0000  CD 20 FF 9F "), std::string::npos) << out;
+    EXPECT_NE(out.find("0190:0010  00 F0 90 00 00 F0 90 01 01 01 01 00 "), std::string::npos) << out;
+    EXPECT_NE(out.find("0190:0050  CD 21 CB 00 "), std::string::npos) << out;
     EXPECT_EQ(session.exit_status, 0);
 }
 

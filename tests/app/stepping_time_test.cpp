@@ -108,6 +108,48 @@ TEST_P(SteppingTime, TraceCountBatchAndAMixLeaveTheSameMachine)
         EXPECT_EQ(console_run(c.per_ms, repeated("t\n", n)), batch) << "t";
 }
 
+// The instructions run so far, from the line after the console's last register block.
+std::uint64_t instructions_so_far(const std::string& output)
+{
+    const std::size_t at = output.rfind("Instructions=");
+    unsigned long long n = 0;
+    if (at == std::string::npos || std::sscanf(output.c_str() + at, "Instructions=%llX", &n) != 1)
+        ADD_FAILURE() << "no count after the registers";
+    return n;
+}
+
+// "r" across a timer interrupt (through the handler, back to the loop's JMP) and "p" on
+// the JMP take part in the same time model: counted on to the batch's instructions, the
+// machine is the batch's.
+TEST(SteppingTimeMix, RunAndProceedThenCountLeaveTheBatchMachine)
+{
+    constexpr std::uint32_t PER_MS = 20;
+    constexpr std::uint64_t N = 2500;
+    const Registers batch = batch_run(PER_MS, N);
+    ScratchFolder folder;
+    copy_guest(folder, GUEST);
+    ZemboProcess zembo(folder, {std::string(GUEST) + ".com", "-x", "-c", std::to_string(PER_MS)});
+    int prompts = 0;
+    const auto command = [&](const std::string& text) {
+        zembo.write(text);
+        ASSERT_TRUE(zembo.wait_for_output("Zembo :->", ++prompts)) << zembo.output();
+    };
+    command("\n");
+    // On INC SI, the last instruction before the first tick is due.
+    const std::uint64_t tick = first_tick_instruction(PER_MS);
+    command(count(tick - 1));
+    command("r\n010D\n");  // the JMP back to INC SI
+    command("p\n");
+    const std::uint64_t so_far = instructions_so_far(zembo.output());
+    EXPECT_GT(so_far, tick + 5) << "the timer's handler ran within the r";
+    ASSERT_LT(so_far, N);
+    command(count(N - so_far));
+    const std::string output = zembo.output();
+    zembo.write("q\n");
+    zembo.finish();
+    EXPECT_EQ(last_console_registers(output), batch);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cycles, SteppingTime,
                          ::testing::Values(SteppingCase{1, 300, true}, SteppingCase{20, 2500, true},
                                            SteppingCase{20000, 2300000, false}),

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cpu/engine/unknown.h"
 #include "app/screenshot.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/machine_kind.h"
@@ -93,6 +94,7 @@ TEST_F(RingsPicture, StopsOnItsFirstX87InstructionWithoutX)
     ASSERT_FALSE(image.empty());
     std::memcpy(guest_memory + linear_address(LOAD_SEGMENT, 0x0100), image.data(), image.size());
     cpu_reset();
+    pc_hint_given = true;
     testing::internal::CaptureStdout();
     run_until_it_ends();
     const std::string output = testing::internal::GetCapturedStdout();

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "cpu/engine/unknown.h"
 #include "tests/cpu/instruction_table.h"
 
 namespace {
@@ -61,8 +62,22 @@ TEST(UnknownOpcodes, ThereAreExactly105)
     EXPECT_EQ(unknown_opcodes.size(), 105u);
 }
 
+// The first unknown opcode of a session says, once, that -x runs the whole PC.
+TEST(UnknownOpcodes, TheFirstOneWithoutXSaysWhatXDoes)
+{
+    pc_hint_given = false;
+    reset_machine();
+    place_bytes({0x0F, 0x00});
+    EXPECT_EQ(run_expecting_stop(0).printed,
+              "Instruction INCONNUE\n(avec -x, Zembo execute le PC entier : Pentium, x87, BIOS, DOS, VGA)\n");
+    reset_machine();
+    place_bytes({0x0F, 0x00});
+    EXPECT_EQ(run_expecting_stop(0).printed, "Instruction INCONNUE\n");
+}
+
 TEST(UnknownOpcodes, EachStopsWithNothingChanged)
 {
+    pc_hint_given = true;  // said by the first one of a session
     for (const unsigned op : unknown_opcodes) {
         SCOPED_TRACE(op);
         reset_machine();
@@ -74,6 +89,7 @@ TEST(UnknownOpcodes, EachStopsWithNothingChanged)
 
 TEST(UnknownOpcodes, ARunningGuestIsSwitchedBackToTextMode)
 {
+    pc_hint_given = true;
     for (const std::uint8_t op : {0xFF, 0x0F, 0x26, 0xE8}) {
         SCOPED_TRACE(int{op});
         reset_machine();

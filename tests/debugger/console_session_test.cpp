@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "tests/support/session_checks.h"
@@ -90,9 +91,10 @@ const GoldenSession golden_sessions[] = {
     {"go_until_ret", "e2e_steps", "g\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     {"run_until_ret", "e2e_steps", "r\n0200\n", {{0x3C, 1}, {0xB8, 1}, {0xBB, 1}, {0x01, 1}, {0x90, 1}, {0xC3, 1}}},
     // With -x "p" runs a CALL, a REP STOSW (three iterations, three counts) and a LOOP
-    // whole, and stops at the instruction after each.
+    // whole, and stops at the instruction after each; under -c the line of the count and
+    // guest time after the registers is the same in every run.
     {"proceed_with_x", "x_proceed", "t\np\nt\nt\np\nt\nt\np\nq\n",
-     {{0xB9, 2}, {0xE8, 1}, {0x42, 2}, {0xC3, 1}, {0xBF, 1}, {0xB8, 1}, {0xAB, 3}, {0x43, 5}, {0xE2, 5}}, "-x"},
+     {{0xB9, 2}, {0xE8, 1}, {0x42, 2}, {0xC3, 1}, {0xBF, 1}, {0xB8, 1}, {0xAB, 3}, {0x43, 5}, {0xE2, 5}}, "-x -c 1000"},
 };
 
 void PrintTo(const GoldenSession& session, std::ostream* out) { *out << session.golden; }
@@ -105,8 +107,11 @@ TEST_P(ConsoleSessionTest, MatchesItsGoldenTranscript)
     ScratchFolder folder;
     copy_guest(folder, s.guest);
     std::vector<std::string> arguments = {s.guest};
-    if (s.option != nullptr)
-        arguments.push_back(s.option);
+    if (s.option != nullptr) {
+        std::istringstream options(s.option);
+        for (std::string option; options >> option;)
+            arguments.push_back(option);
+    }
     const ProcessRun session = run_zembo(folder, arguments, std::string("\n") + s.input);
     EXPECT_EQ(transcript_from_first_prompt(session.output), golden_text(std::string(s.golden) + ".txt"));
     EXPECT_EQ(session.exit_status, 0);

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"a long number is no key", "\x1B[99999999999999~x", false, {key(0x2D)}, 18},
         DecodeCase{"a number past 2^32 does not wrap onto F2", "\x1B[4294967308~", false, {}, 13},
         DecodeCase{"leading zeros still name the key", "\x1B[0000000012~", false, {key(0x3C)}, 13},
+        DecodeCase{"nor is one that ends like F2's", "\x1B[1000000000012~", false, {}, 16},
         DecodeCase{"lone ESC waits for more", "\x1B", false, {}, 0},
         DecodeCase{"lone ESC after the timeout is Escape", "\x1B", true, {key(0x01)}, 1},
         DecodeCase{"cut-off sequence waits", "p\x1B[1", false, {key(0x19)}, 1},

@@ -14,54 +14,16 @@ command -v tmux >/dev/null || fail "tmux is not installed (make deps installs it
 
 work=$(mktemp -d)
 socket="zembo-terminal-test-$$"
-session=zembo
-# A server of its own, without the user's configuration.
-t() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  local status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "--- the pane at the end ---" >&2
-    t capture-pane -p -t "$session" >&2 2>/dev/null
-  fi
-  t kill-server 2>/dev/null
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+source "$here/tmux_pane.bash"
 
 cp "$ZEMBO_GUESTS/$GUEST.com" "$work/" || fail "no guest $GUEST.com"
-: >"$work/pane.log"
 
-# The pane runs zembo three times with no display, so that the terminal backend is
-# chosen, each time once the test is ready for it; the exit statuses are kept in files.
-# The third run is pc_frames on the PC of -x.
+# The pane runs zembo three times, each time once the test is ready for it; the third
+# run is pc_frames on the PC of -x.
 cp "$ZEMBO_GUESTS/pc_frames.com" "$work/" || fail "no guest pc_frames.com"
-t new-session -d -s "$session" -x 100 -y 40 -c "$work" \
-  "run=0; for arguments in $GUEST.com $GUEST.com 'pc_frames.com -x'; do
-     run=\$((run + 1));
-     tmux -L '$socket' wait-for start-zembo;
-     env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color timeout --foreground 150 '$ZEMBO_BINARY' \$arguments;
-     echo \$? >exit_status_\$run;
-   done; sleep 60" || fail "tmux cannot start a session"
-t pipe-pane -t "$session" -o "cat >>'$work/pane.log'"
+start_pane "$GUEST.com" "$GUEST.com" "'pc_frames.com -x'"
 t wait-for -S start-zembo
 
-transcript() { cat "$work/pane.log"; }
-screen() { t capture-pane -p -t "$session" 2>/dev/null; }
-console_line() {
-  [ -z "$1" ] || t send-keys -t "$session" -l "$1"
-  t send-keys -t "$session" Enter
-}
-
-# tmux writes the bytes of each key as an xterm does (F2 is ESC O Q, F12 ESC [ 2 4 ~).
-press() {
-  local key=$1
-  [ "$key" = BackSpace ] && key=BSpace
-  t send-keys -t "$session" "$key"
-}
-
-picture_shown() { screen | grep -q '▀'; }
 pane_tty=$(t display-message -p -t "$session" '#{pane_tty}')
 terminal_is() {
   local settings
@@ -71,8 +33,8 @@ terminal_is() {
   cooked) [[ $settings != *-icanon* && $settings != *-echo\ * && $settings != *-isig* ]] ;;
   esac
 }
-# The guest sets its graphics mode once: after F12 the screen stays in text mode, so only
-# the first run shows the picture.
+# The guest sets its graphics mode once; the console's text mode is not the guest's, so
+# every run shows the picture again.
 picture_expected=1
 expect_state() {
   case $1 in
@@ -84,7 +46,6 @@ expect_state() {
     wait_until 20 'the terminal to be given back' terminal_is cooked
     wait_until 20 'the console in the terminal' eval 'screen | grep -q "Zembo :->"'
     picture_shown && fail "the picture is still on the terminal at the console"
-    picture_expected=0
     ;;
   paused) ;;  # the terminal shows no state
   esac
@@ -102,7 +63,6 @@ extra_run_checks() {
   echo "ok: Ctrl+C stops the run"
 }
 
-has_exit_status() { [ -s "$work/exit_status_$1" ]; }
 cursor_shown() { [ "$(t display-message -p -t "$session" '#{cursor_flag}')" = 1 ]; }
 
 run_hotkey_checks

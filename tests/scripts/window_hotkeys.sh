@@ -162,6 +162,12 @@ wait_until 20 'the first prompt' prompts_beyond 0
 console_line g
 started=$(date +%s%N)
 expect_state running
+# With -x F5 says what it did, in the title and on the console.
+press F5
+wait_until 20 "the title to tell of F5 (\"$(title)\")" \
+  eval '[ "$(title)" = "Zembo - $GUEST.com - running - Instantane enregistre : $GUEST.zmb" ]'
+transcript_has "Instantane enregistre : $GUEST.zmb" || fail "no line on the console after F5"
+echo "ok: with -x F5 tells in the window's title and on the console"
 sleep "$(awk -v s="$started" -v n="$(date +%s%N)" 'BEGIN { printf "%.3f", 10 - (n - s) / 1e9 }')"
 press a
 end_of_zembo 'the guest'
