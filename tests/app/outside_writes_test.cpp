@@ -9,11 +9,13 @@
 
 namespace {
 
-std::string console_session(const std::string& guest, const std::string& commands)
+std::string console_session(const std::string& guest, const std::string& commands,
+                            std::vector<std::string> options = {"-x"})
 {
     ScratchFolder folder;
     copy_guest(folder, guest);
-    const ProcessRun session = run_zembo(folder, {guest + ".com", "-x"}, "\n" + commands + "q\n");
+    options.insert(options.begin(), guest + ".com");
+    const ProcessRun session = run_zembo(folder, options, "\n" + commands + "q\n");
     EXPECT_EQ(session.exit_status, 0);
     return session.output;
 }
@@ -49,7 +51,8 @@ TEST(OutsideWrites, ARepOverAWatchedRangeStopsOnceAndGoGoesOnFromThere)
 
 TEST(OutsideWrites, AWatchOnTheBiosTickCountStopsAtEachTick)
 {
-    const std::string out = console_session("watch_writers", "w\n0040:006C\n2\ng\ng\n");
+    // Under instruction time, so that a loaded host cannot hold the ticks back.
+    const std::string out = console_session("watch_writers", "w\n0040:006C\n2\ng\ng\n", {"-x", "-c", "1000"});
     EXPECT_EQ(occurrences(out, "par BIOS INT 08\n"), 2u) << out;
     // The stop is after the service: the stub's saves around its INT 1Ch come next.
     EXPECT_NE(out.find("par BIOS INT 08\n>F000:0403 1E        PUSH DS"), std::string::npos) << out;
