@@ -11,6 +11,7 @@ constexpr std::uint32_t ROUTED_END = 0xC0000;
 
 void clear_routing()
 {
+    planar_window_routed = false;
     for (std::uint32_t a = ROUTED_BASE; a < ROUTED_END; ++a)
         memory_attributes[a] &= static_cast<std::uint8_t>(~(attribute::VGA | attribute::PLANAR));
 }
@@ -30,6 +31,7 @@ void route_vga_window(Vga& vga)
     }
     for (std::uint32_t a = w.base; a < w.base + w.size; ++a)
         memory_attributes[a] |= attribute::PLANAR;
+    planar_window_routed = true;
 }
 
 void unroute_vga_window()

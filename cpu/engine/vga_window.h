@@ -18,13 +18,17 @@ void route_vga_window(Vga& vga);
 // Routes nothing to a VGA any more (the subset machine, a test's end).
 void unroute_vga_window();
 
+// Whether any byte carries attribute::PLANAR: while none does (mode 13h, the subset
+// machine), a load looks at this one flag rather than at its byte's attributes.
+inline bool planar_window_routed = false;
+
 [[gnu::cold, gnu::noinline]] std::uint8_t planar_load(std::uint32_t linear);
 [[gnu::cold, gnu::noinline]] void planar_store(std::uint32_t linear, std::uint8_t value);
 
 template <OperandWidth T>
 inline T load_pc(std::uint32_t linear)
 {
-    if ((memory_attributes[wrap_address(linear)] & attribute::PLANAR) != 0) [[unlikely]] {
+    if (planar_window_routed && (memory_attributes[wrap_address(linear)] & attribute::PLANAR) != 0) [[unlikely]] {
         T value = 0;
         for (unsigned k = 0; k < sizeof(T); ++k)
             value |= static_cast<T>(T{planar_load(wrap_address(linear + k))} << (8 * k));
