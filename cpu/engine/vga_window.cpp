@@ -40,12 +40,17 @@ void unroute_vga_window()
     display_buffer = nullptr;
 }
 
-std::uint8_t planar_load(std::uint32_t linear)
+void load_noticed()
 {
-    if (pc_vga != nullptr)
-        if (const std::optional<std::uint8_t> value = pc_vga->bus_read(linear))
-            return *value;
-    return guest_memory[linear];
+    std::uint32_t value = 0;
+    for (unsigned k = 0; k < noticed_load.bytes; ++k) {
+        const std::uint32_t at = wrap_address(noticed_load.address + k);
+        std::uint8_t byte = guest_memory[at];
+        if (pc_vga != nullptr && (memory_attributes[at] & attribute::PLANAR) != 0)
+            byte = pc_vga->bus_read(at).value_or(byte);
+        value |= std::uint32_t{byte} << (8 * k);
+    }
+    noticed_load.value = value;
 }
 
 void planar_store(std::uint32_t linear, std::uint8_t value)
