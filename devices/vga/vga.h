@@ -73,7 +73,11 @@ public:
 
     // The beam's frame origin, for snapshots.
     std::uint64_t frame_start_dot() const { return frame_start_dot_; }
-    void set_frame_start_dot(std::uint64_t dot) { frame_start_dot_ = dot; }
+    void set_frame_start_dot(std::uint64_t dot)
+    {
+        frame_start_dot_ = dot;
+        started_ = true;
+    }
 
     // After registers() or memory() were changed from outside (the BIOS, a snapshot).
     void registers_changed();
@@ -95,6 +99,7 @@ private:
     // The beam: the absolute dot (at the current dot clock) where the frame began, and
     // the next line to draw in it.
     std::uint64_t frame_start_dot_ = 0;
+    bool started_ = false;
     int next_line_ = 0;
     std::uint64_t frame_number_ = 0;
     std::uint64_t frames_shown_ = 0;

@@ -69,6 +69,13 @@ void Vga::advance(std::uint64_t now)
     if (dot < frame_start_dot_)
         return;
     const std::uint64_t frame = t.dots_per_frame();
+    // A VGA first looked at long after its beam's origin (a PC built before the guest
+    // starts) begins its first frame now.
+    if (!started_ && dot - frame_start_dot_ >= 2 * frame) {
+        frame_start_dot_ = dot;
+        begin_frame();
+    }
+    started_ = true;
     // Frames the host kept the guest from seeing are not drawn: the beam goes on from
     // the start of the last whole one.
     if (dot - frame_start_dot_ >= 2 * frame) {
