@@ -88,7 +88,6 @@ ServiceOutcome set_mode(Call& c)
     set_font_vector(c.memory, rom::SEGMENT,
                     mode->char_height == 8 ? rom::FONT_8X8 : mode->char_height == 14 ? FONT_8X14 : rom::FONT_8X16);
     place_cursor(c, 0, 0, 0);
-    c.vga.redraw_now();
     return ServiceOutcome::done;
 }
 

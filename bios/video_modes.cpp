@@ -178,15 +178,13 @@ void program_video_mode(Vga& vga, const VideoMode& mode, bool keep_memory)
     if (!keep_memory) {
         // Text modes clear to blanks in light grey on black, graphics modes to colour 0.
         std::uint8_t* memory = vga.memory().data();
-        for (std::uint32_t offset = 0; offset < 0x10000; ++offset) {
-            std::uint8_t* cell = memory + offset * 4;
-            if (mode.kind == ModeKind::text) {
-                cell[0] = 0x20;
-                cell[1] = 0x07;
-            } else {
-                cell[0] = cell[1] = cell[2] = cell[3] = 0;
+        if (mode.kind != ModeKind::text)
+            std::fill(vga.memory().begin(), vga.memory().end(), std::uint8_t{0});
+        else
+            for (std::uint32_t offset = 0; offset < 0x10000; ++offset) {
+                memory[offset * 4] = 0x20;
+                memory[offset * 4 + 1] = 0x07;
             }
-        }
     }
     if (mode.kind == ModeKind::text)
         load_font(vga, rom_font(mode.char_height), mode.char_height, 0, 256, 0);

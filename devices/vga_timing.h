@@ -1,7 +1,8 @@
-// The VGA's beam in guest time, for input status register 1 (port 0x3DA) on the PC of
-// -x. Mode 0x13's timing: a 25.175 MHz dot clock, 800 dots per line (640 shown), 449
-// lines per frame (400 shown: 200 rows scanned twice), so 31.47 kHz lines and 70.09 Hz
-// frames. Vertical retrace spans lines 412 and 413, as the CRTC of mode 0x13 sets it.
+// Mode 0x13's beam in guest time as closed formulas, for timing a guest against its
+// retraces (the -x VGA computes its beam from whatever the CRTC holds, vga/vga.h, and
+// matches these in mode 0x13). Mode 0x13's timing: a 25.175 MHz dot clock, 800 dots per
+// line (640 shown), 449 lines per frame (400 shown: 200 rows scanned twice), so 31.47 kHz
+// lines and 70.09 Hz frames. Vertical retrace spans lines 412 and 413, as the CRTC of mode 0x13 sets it.
 // Frame 0 starts at guest tick 0 with the first displayed line.
 #pragma once
 

@@ -27,7 +27,7 @@ public:
     // Whether present_frame shows anything: frames are drawn and counted only then.
     virtual bool shows_picture() const { return true; }
 
-    // Shows vga_window through the DAC colours.
+    // Shows the picture (shown_picture: the subset's window or the -x VGA's frame).
     virtual void present_frame() {}
 
     // The adapter changed mode (the window opens at the first graphics entry).

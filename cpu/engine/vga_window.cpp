@@ -11,6 +11,7 @@ constexpr std::uint32_t ROUTED_END = 0xC0000;
 
 void clear_routing()
 {
+    planar_window_routed = false;
     for (std::uint32_t a = ROUTED_BASE; a < ROUTED_END; ++a)
         memory_attributes[a] &= static_cast<std::uint8_t>(~(attribute::VGA | attribute::PLANAR));
 }
@@ -30,6 +31,7 @@ void route_vga_window(Vga& vga)
     }
     for (std::uint32_t a = w.base; a < w.base + w.size; ++a)
         memory_attributes[a] |= attribute::PLANAR;
+    planar_window_routed = true;
 }
 
 void unroute_vga_window()
@@ -38,12 +40,17 @@ void unroute_vga_window()
     display_buffer = nullptr;
 }
 
-std::uint8_t planar_load(std::uint32_t linear)
+void load_noticed()
 {
-    if (pc_vga != nullptr)
-        if (const std::optional<std::uint8_t> value = pc_vga->bus_read(linear))
-            return *value;
-    return guest_memory[linear];
+    std::uint32_t value = 0;
+    for (unsigned k = 0; k < noticed_load.bytes; ++k) {
+        const std::uint32_t at = wrap_address(noticed_load.address + k);
+        std::uint8_t byte = guest_memory[at];
+        if (pc_vga != nullptr && (memory_attributes[at] & attribute::PLANAR) != 0)
+            byte = pc_vga->bus_read(at).value_or(byte);
+        value |= std::uint32_t{byte} << (8 * k);
+    }
+    noticed_load.value = value;
 }
 
 void planar_store(std::uint32_t linear, std::uint8_t value)

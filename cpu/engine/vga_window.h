@@ -18,17 +18,32 @@ void route_vga_window(Vga& vga);
 // Routes nothing to a VGA any more (the subset machine, a test's end).
 void unroute_vga_window();
 
-[[gnu::cold, gnu::noinline]] std::uint8_t planar_load(std::uint32_t linear);
+// Whether any byte carries attribute::PLANAR: while none does (mode 13h, the subset
+// machine), a load looks at this one flag rather than at its byte's attributes.
+inline bool planar_window_routed = false;
+
+// A load through the graphics controller, handed to load_noticed: the bytes from address
+// on (each wrapped at 1 MB), little-endian into value.
+struct NoticedLoad {
+    std::uint32_t address;
+    std::uint32_t value;
+    std::uint8_t bytes;
+};
+inline NoticedLoad noticed_load{};
+
+// The rare side of a load, as store_noticed is of a store: it takes nothing in registers
+// and keeps all of the caller's, so that the handlers that load need no stack frame.
+[[gnu::cold, gnu::noinline]] __attribute__((preserve_most)) void load_noticed();
+
 [[gnu::cold, gnu::noinline]] void planar_store(std::uint32_t linear, std::uint8_t value);
 
 template <OperandWidth T>
 inline T load_pc(std::uint32_t linear)
 {
-    if ((memory_attributes[wrap_address(linear)] & attribute::PLANAR) != 0) [[unlikely]] {
-        T value = 0;
-        for (unsigned k = 0; k < sizeof(T); ++k)
-            value |= static_cast<T>(T{planar_load(wrap_address(linear + k))} << (8 * k));
-        return value;
+    if (planar_window_routed && (memory_attributes[wrap_address(linear)] & attribute::PLANAR) != 0) [[unlikely]] {
+        noticed_load = {wrap_address(linear), 0, sizeof(T)};
+        load_noticed();
+        return static_cast<T>(noticed_load.value);
     }
     return load_guest<T>(linear);
 }

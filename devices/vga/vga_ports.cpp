@@ -50,6 +50,9 @@ void Vga::io_write(std::uint16_t port, std::uint8_t value, std::uint64_t now)
         frame_start_dot_ = dot_at(now);
         begin_frame();
     }
+    // Only the sequencer and the graphics controller move the CPU's window.
+    if (port != 0x3C5 && port != 0x3CF)
+        return;
     window_ = window();
     if (window_ != before && window_listener_ != nullptr)
         window_listener_(*this);

@@ -1,5 +1,6 @@
-// The guest's 320 x 200 picture drawn with text: each character cell is an upper half
-// block whose foreground is one pixel and whose background is the pixel below it.
+// The guest's picture drawn with text: each character cell is an upper half block whose
+// foreground is one pixel and whose background is the pixel below it; and a text mode's
+// screen as its own characters.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // The terminal as the host screen and keyboard, when there is no display: during a free
 // run the terminal goes raw, key bytes become set-1 make and break codes, and the
-// picture is drawn with coloured half blocks.
+// picture is drawn with coloured half blocks (with -x, a text mode as text).
 #pragma once
 
 #include <chrono>

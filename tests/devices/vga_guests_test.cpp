@@ -79,4 +79,82 @@ TEST(VgaGuests, Mode13hPaletteChangedOnEveryScanline)
               }));
 }
 
+// Mode 3's colours: the EGA's 64 in DAC entries 0-63 (bits 0-2 blue, green, red at 42,
+// bits 3-5 the same at 21), the power-on table above them.
+std::array<std::uint8_t, 3> mode_3_dac(int i)
+{
+    if (i >= 64) {
+        const DacColour c = default_vga_palette()[static_cast<std::size_t>(i)];
+        return {c.red, c.green, c.blue};
+    }
+    const auto level = [&](int major, int minor) {
+        return static_cast<std::uint8_t>(((i >> major) & 1) * 42 + ((i >> minor) & 1) * 21);
+    };
+    return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+// An 8-bit bitmap of width x height with mode 3's and 12h's DAC table.
+std::vector<std::uint8_t> expected_ega_picture(int width, int height, const std::function<std::uint8_t(int, int)>& pixel)
+{
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    std::vector<std::uint8_t> file(1078 + w * h, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    bmp_layout::put32(file, 2, static_cast<std::uint32_t>(file.size()));
+    bmp_layout::put32(file, 10, 1078);
+    bmp_layout::put32(file, 14, 40);
+    bmp_layout::put32(file, 18, w);
+    bmp_layout::put32(file, 22, h);
+    bmp_layout::put16(file, 26, 1);
+    bmp_layout::put16(file, 28, 8);
+    bmp_layout::put32(file, 34, w * h);
+    bmp_layout::put32(file, 46, 256);
+    bmp_layout::put32(file, 50, 256);
+    for (int i = 0; i < 256; ++i) {
+        const auto [red, green, blue] = mode_3_dac(i);
+        file[static_cast<std::size_t>(54 + 4 * i)] = static_cast<std::uint8_t>(blue * 4);
+        file[static_cast<std::size_t>(55 + 4 * i)] = static_cast<std::uint8_t>(green * 4);
+        file[static_cast<std::size_t>(56 + 4 * i)] = static_cast<std::uint8_t>(red * 4);
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            file[1078 + static_cast<std::size_t>((height - 1 - y) * width + x)] = pixel(x, y);
+    return file;
+}
+
+// Mode 12h's attribute palette gives colours 4, 9 and 14 DAC entries 04h, 39h, 3Eh.
+TEST(VgaGuests, Mode12hWriteModesAndTheBitMask)
+{
+    const auto colour = [](int x, int y) -> std::uint8_t {
+        if (y != 0)
+            return 0;
+        if (x < 4 || (x >= 8 && x < 12))
+            return 0x04;
+        if (x >= 20 && x < 24)
+            return 0x39;
+        if (x >= 26 && x < 30)
+            return 0x3E;
+        return 0;
+    };
+    EXPECT_EQ(picture_of("pc_vga_planes"), expected_ega_picture(640, 480, colour));
+}
+
+// 720 x 400: 9 x 16 cells. The cell at row 1, column 2 shows the guest's glyph in DAC
+// entry 3Eh (attribute colour 14) on entry 01h, with mode 3's cursor (lines 13 and 14)
+// across its nine dots; every other cell is a blank on entry 00h.
+TEST(VgaGuests, TextModeWithALoadedFontAndTheCursor)
+{
+    const std::uint8_t glyph[16] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55,
+                                    0xAA, 0x55, 0xAA, 0x55, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<std::uint8_t> expected = expected_ega_picture(720, 400, [](int, int) { return std::uint8_t{0}; });
+    for (int row = 0; row < 16; ++row)
+        for (int dot = 0; dot < 9; ++dot) {
+            const bool cursor = row == 13 || row == 14;
+            const bool on = cursor || (dot < 8 && ((glyph[row] >> (7 - dot)) & 1) != 0);
+            const int x = 2 * 9 + dot, y = 16 + row;
+            expected[static_cast<std::size_t>(1078 + (399 - y) * 720 + x)] = on ? 0x3E : 0x01;
+        }
+    EXPECT_EQ(picture_of("pc_vga_font"), expected);
+}
+
 }  // namespace

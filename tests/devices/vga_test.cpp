@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/screenshot.h"
+#include "bios/vga_fonts.h"
 #include "bios/video_modes.h"
 #include "devices/guest_clock.h"
 #include "devices/vga/vga.h"
@@ -275,6 +276,65 @@ TEST(Vga, StateBytesRoundTripTheMachine)
     EXPECT_EQ(other.registers().bit_mask(), 0x3C);
     EXPECT_EQ(other.shown_frame().width, 640);
     EXPECT_EQ(other.shown_frame().height, 480);
+}
+
+// 9-dot cells: the ninth dot repeats the eighth for C0h-DFh only; blink (attribute bit
+// 7) hides the glyph in the second half of each 32 frames.
+TEST(Vga, NinthDotLineGraphicsAndBlink)
+{
+    ModeVga m(0x03);
+    const std::uint8_t characters[3] = {0xC4, 'H', 'H'};
+    const std::uint8_t attributes[3] = {0x07, 0x07, 0x87};
+    for (int c = 0; c < 3; ++c) {
+        m.vga.memory()[c * 4] = characters[c];
+        m.vga.memory()[c * 4 + 1] = attributes[c];
+    }
+    m.out_indexed(CRTC, 0x0A, 0x20);  // no cursor
+    m.vga.redraw_now();
+    const std::uint8_t white = m.vga.registers().attribute[7], black = m.vga.registers().attribute[0];
+    for (int row = 0; row < 16; ++row)
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t bits = FONT_8X16[static_cast<std::size_t>(characters[c] * 16 + row)];
+            for (int dot = 0; dot < 9; ++dot) {
+                const bool on = dot < 8 ? ((bits >> (7 - dot)) & 1) != 0 : c == 0 && (bits & 1) != 0;
+                ASSERT_EQ(m.colour_at(c * 9 + dot, row), on ? white : black) << c << " " << row << " " << dot;
+            }
+        }
+    // In frame 16 (the beam at the start of frame 17) the blinking 'H' is gone; the other
+    // stays. Mode 3: 449 lines of 900 dots at 28.322 MHz.
+    m.vga.advance(scale_up(17 * 449 * 900 + 10, PIT_HZ, 28322000));
+    bool second_shown = false, third_shown = false;
+    for (int row = 0; row < 16; ++row)
+        for (int dot = 0; dot < 9; ++dot) {
+            second_shown = second_shown || m.colour_at(9 + dot, row) == white;
+            third_shown = third_shown || m.colour_at(18 + dot, row) == white;
+        }
+    EXPECT_TRUE(second_shown);
+    EXPECT_FALSE(third_shown);
+}
+
+// Pel panning shifts the picture left by whole pixels: by 2 in mode 13h's half pixels,
+// by 3 in mode 12h.
+TEST(Vga, PelPanningShiftsThePicture)
+{
+    ModeVga m(0x13);
+    for (std::uint32_t x = 0; x < 320; ++x)
+        m.vga.memory()[x] = static_cast<std::uint8_t>(x);
+    m.vga.io_read(0x3DA, 0);  // the flip-flop to the index
+    m.out(0x3C0, 0x33);       // register 13h, the palette still shown
+    m.out(0x3C0, 0x02);
+    m.vga.redraw_now();
+    for (int x = 0; x < 300; ++x)
+        ASSERT_EQ(m.colour_at(x, 0), static_cast<std::uint8_t>(x + 1)) << x;
+
+    ModeVga planar(0x12);
+    planar.vga.memory()[0] = 0x01;  // plane 0: pixel 7
+    planar.vga.io_read(0x3DA, 0);
+    planar.out(0x3C0, 0x33);
+    planar.out(0x3C0, 0x03);
+    planar.vga.redraw_now();
+    EXPECT_EQ(planar.colour_at(4, 0), planar.vga.registers().attribute[1]);
+    EXPECT_EQ(planar.colour_at(7, 0), planar.vga.registers().attribute[0]);
 }
 
 TEST(Vga, TextModeReadsAsCharactersInTheirColours)

@@ -148,11 +148,13 @@ end_of_zembo 'the close button'
 # The PC of -x in the window: the retrace follows real time, and a key that is not a
 # hotkey reaches the guest through IRQ1 and INT 16h. pc_frames counts the retraces it
 # sees until a key comes, then prints the key and the count and ends: ten seconds of
-# 70 Hz frames are 700, within 2 %.
+# 70 Hz frames are 700, within 2 %. Guest time comes from the instruction count, paced to
+# real time (-c): a retrace the guest misses is missed, as on a VGA, and under host time
+# a loaded host would make it miss some.
 GUEST=pc_frames
 cp "$ZEMBO_GUESTS/$GUEST.com" . || fail "no guest $GUEST.com"
 : >transcript
-timeout 150 "$ZEMBO_BINARY" "$GUEST.com" -x <console_input >transcript 2>&1 &
+timeout 150 "$ZEMBO_BINARY" "$GUEST.com" -x -c 20000 <console_input >transcript 2>&1 &
 zembo_pid=$!
 exec 7>console_input
 window=''
