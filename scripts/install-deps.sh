@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake make g++ clang-19 pkg-config nasm googletest libgtest-dev libgmock-dev
           libbenchmark-dev libsdl2-dev libunicorn-dev xvfb xauth xdotool tmux
-          zlib1g-dev console-data)
+          zlib1g-dev console-data libclang-rt-19-dev)
 
 missing=()
 for p in "${packages[@]}"; do
