@@ -1,7 +1,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench asan clean
 
 all: build
 
@@ -32,5 +32,16 @@ bench: configure
 	@$(BUILD)/bench/headless_bench
 	@$(BUILD)/bench/sound_bench
 
+# The sanitizer build and its tests, in a folder of their own; -O1 with line tables only
+# keeps its build time near the release build's. Leaks are not looked for: the window's
+# libraries (SDL, D-Bus, X) keep allocations to the end of the program.
+ASAN_BUILD := build-asan
+asan: deps
+	@grep -qs 'CMAKE_CXX_COMPILER:[A-Z]*=.*$(CXX_COMPILER)$$' $(ASAN_BUILD)/CMakeCache.txt || rm -f $(ASAN_BUILD)/CMakeCache.txt
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1' -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) \
+	  -DZEMBO_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

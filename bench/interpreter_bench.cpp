@@ -1,5 +1,6 @@
-// Guest instructions per second of the run engine alone, on an intro-like guest and on a
-// guest of short blocks that stores into its own code page, and of the single-step path
+// Guest instructions per second of the run engine alone, on an intro-like guest, on a
+// guest of short blocks that stores into its own code page and on two x87 guests of -x
+// (a fixed loop, and the rings picture's frame), and of the single-step path
 // (execute_instruction per instruction, counted as the run loop counts a single step),
 // which is what the interpreter's old loop did, and of a guest that writes the -x VGA's
 // planes through its graphics controller. Prints one line per figure.
@@ -89,6 +90,8 @@ Figure figures[] = {
     {"engine alone, short blocks", "bench_short_blocks", run_with_engine, MachineKind::subset},
     {"single-step path, intro-like guest", "bench_intro", run_single_steps, MachineKind::subset},
     {"engine alone, planar-writing guest, -x", "bench_planar", run_with_engine, MachineKind::pc},
+    {"engine alone, x87 loop, -x", "bench_x87_loop", run_with_engine, MachineKind::pc},
+    {"engine alone, x87 rings picture, -x", "x_rings", run_with_engine, MachineKind::pc},
 };
 
 void measure(benchmark::State& state, Figure* figure)

@@ -1,6 +1,7 @@
 #include "debugger/console.h"
 
 #include <cstdio>
+#include <string>
 
 #include "debugger/console_reads.h"
 #include "debugger/debug_point_commands.h"
@@ -229,17 +230,55 @@ const Command commands[] = {
 
 }  // namespace
 
+namespace {
+
+// The register lines are made by hand, not by printf: "t" prints them at every step, and
+// printf's parsing of the format was half of a step's time.
+class RegisterLine {
+public:
+    RegisterLine& name(const char* text)
+    {
+        line_ += text;
+        return *this;
+    }
+    RegisterLine& hex(std::uint32_t value, int digits)
+    {
+        for (int k = digits - 1; k >= 0; --k)
+            line_ += "0123456789ABCDEF"[(value >> (4 * k)) & 0xF];
+        return *this;
+    }
+    RegisterLine& flags()
+    {
+        for (std::uint8_t bit : {cpu.OF, cpu.DF, cpu.IF, cpu.TF, cpu.SF, cpu.ZF, cpu.AF, cpu.PF, cpu.CF})
+            line_ += static_cast<char>('0' + (bit & 1));
+        return *this;
+    }
+    void print()
+    {
+        line_ += '\n';
+        std::fputs(line_.c_str(), stdout);
+    }
+
+private:
+    std::string line_;
+};
+
+}  // namespace
+
 // With -x: the 32-bit registers, then the segments with FS and GS, IP and the FLAGS
 // word, and the flags as without -x.
 void print_pc_registers()
 {
-    std::printf("EAX=%08X EBX=%08X ECX=%08X EDX=%08X ESP=%08X EBP=%08X ESI=%08X EDI=%08X\n",
-                cpu_dword_register(cpu, reg::AX), cpu_dword_register(cpu, reg::BX), cpu_dword_register(cpu, reg::CX),
-                cpu_dword_register(cpu, reg::DX), cpu_dword_register(cpu, reg::SP), cpu_dword_register(cpu, reg::BP),
-                cpu_dword_register(cpu, reg::SI), cpu_dword_register(cpu, reg::DI));
-    std::printf("DS=%04X ES=%04X SS=%04X CS=%04X FS=%04X GS=%04X IP=%04X FLAGS=%04X %01X%01X%01X%01X%01X%01X%01X%01X%01X\n",
-                cpu.DS, cpu.ES, cpu.SS, cpu.CS, ext.FS, ext.GS, cpu.IP, cpu_flags_word(cpu), cpu.OF & 1, cpu.DF & 1,
-                cpu.IF & 1, cpu.TF & 1, cpu.SF & 1, cpu.ZF & 1, cpu.AF & 1, cpu.PF & 1, cpu.CF & 1);
+    RegisterLine general;
+    const char* const names[] = {"EAX=", " EBX=", " ECX=", " EDX=", " ESP=", " EBP=", " ESI=", " EDI="};
+    const unsigned order[] = {reg::AX, reg::BX, reg::CX, reg::DX, reg::SP, reg::BP, reg::SI, reg::DI};
+    for (unsigned k = 0; k < 8; ++k)
+        general.name(names[k]).hex(cpu_dword_register(cpu, order[k]), 8);
+    general.print();
+    RegisterLine segments;
+    segments.name("DS=").hex(cpu.DS, 4).name(" ES=").hex(cpu.ES, 4).name(" SS=").hex(cpu.SS, 4);
+    segments.name(" CS=").hex(cpu.CS, 4).name(" FS=").hex(ext.FS, 4).name(" GS=").hex(ext.GS, 4);
+    segments.name(" IP=").hex(cpu.IP, 4).name(" FLAGS=").hex(cpu_flags_word(cpu), 4).name(" ").flags().print();
     sync_engine_counts();
     std::fputs(pc_time_line(instruction_count).c_str(), stdout);
     std::fputs(x87_block().c_str(), stdout);
@@ -251,12 +290,14 @@ void print_registers()
         print_pc_registers();
         return;
     }
-    std::printf("AX=%04X BX=%04X CX=%04X DX=%04X SP=%04X BP=%04X SI=%04X DI=%04X\n", cpu.AX,
-                cpu.BX, cpu.CX, cpu.DX, cpu.SP, cpu.BP, cpu.SI, cpu.DI);
+    RegisterLine general;
+    general.name("AX=").hex(cpu.AX, 4).name(" BX=").hex(cpu.BX, 4).name(" CX=").hex(cpu.CX, 4);
+    general.name(" DX=").hex(cpu.DX, 4).name(" SP=").hex(cpu.SP, 4).name(" BP=").hex(cpu.BP, 4);
+    general.name(" SI=").hex(cpu.SI, 4).name(" DI=").hex(cpu.DI, 4).print();
     // The flags in the order of their bits in the 8086 flags word, highest first.
-    std::printf("DS=%04X ES=%04X SS=%04X CS=%04X %01X%01X%01X%01X%01X%01X%01X%01X%01X\n", cpu.DS,
-                cpu.ES, cpu.SS, cpu.CS, cpu.OF & 1, cpu.DF & 1, cpu.IF & 1, cpu.TF & 1,
-                cpu.SF & 1, cpu.ZF & 1, cpu.AF & 1, cpu.PF & 1, cpu.CF & 1);
+    RegisterLine segments;
+    segments.name("DS=").hex(cpu.DS, 4).name(" ES=").hex(cpu.ES, 4).name(" SS=").hex(cpu.SS, 4);
+    segments.name(" CS=").hex(cpu.CS, 4).name(" ").flags().print();
 }
 
 void carry_out_command(const std::string& line)

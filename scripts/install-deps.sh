@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake make g++ clang-19 pkg-config nasm googletest libgtest-dev libgmock-dev
           libbenchmark-dev libsdl2-dev libunicorn-dev xvfb xauth xdotool tmux
-          zlib1g-dev console-data libadplug-dev libfluidsynth-dev timgm6mb-soundfont)
+          zlib1g-dev console-data libadplug-dev libfluidsynth-dev timgm6mb-soundfont
+          libclang-rt-19-dev)
 
 missing=()
 for p in "${packages[@]}"; do

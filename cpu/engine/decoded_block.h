@@ -76,4 +76,10 @@ struct Block {
     // the breakpoint lets the run through.
     Handler first_handler = nullptr;
     std::vector<Op> ops;
+    // Kept by the engine, so that a store into code finds the blocks it hits without
+    // looking at the others: where the block sits in the list of live blocks, the
+    // 4 KB pages its bytes lie in, and the operations of other blocks linked to it.
+    std::size_t live_index = 0;
+    std::vector<std::uint32_t> pages;
+    std::vector<Op*> linked_from;
 };

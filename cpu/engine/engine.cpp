@@ -30,6 +30,8 @@ std::vector<std::unique_ptr<Block>> live_blocks;
 std::vector<std::unique_ptr<Block>> retired_blocks;
 // The block that starts at each linear address, in pages made when first needed.
 std::unique_ptr<Block*[]> block_pages[GUEST_MEMORY_SIZE / PAGE_SIZE];
+// The live blocks whose bytes lie in each page.
+std::vector<Block*> blocks_in_page[GUEST_MEMORY_SIZE / PAGE_SIZE];
 
 Block*& block_slot(std::uint32_t linear)
 {
@@ -129,6 +131,39 @@ bool links_into(const Op* link, const Block& b)
     return link->block == &b;
 }
 
+void add_live_block(std::unique_ptr<Block> b)
+{
+    for (std::uint32_t k = 0; k < b->byte_count; ++k) {
+        const std::uint32_t page = block_byte(*b, k) >> PAGE_BITS;
+        if (std::find(b->pages.begin(), b->pages.end(), page) == b->pages.end())
+            b->pages.push_back(page);
+    }
+    for (std::uint32_t page : b->pages)
+        blocks_in_page[page].push_back(b.get());
+    b->live_index = live_blocks.size();
+    live_blocks.push_back(std::move(b));
+}
+
+// The block leaves the live list (the last one takes its place) for the retired one.
+void move_to_retired(Block* b)
+{
+    for (std::uint32_t page : b->pages)
+        std::erase(blocks_in_page[page], b);
+    const std::size_t at = b->live_index;
+    retired_blocks.push_back(std::move(live_blocks[at]));
+    if (at + 1 != live_blocks.size()) {
+        live_blocks[at] = std::move(live_blocks.back());
+        live_blocks[at]->live_index = at;
+    }
+    live_blocks.pop_back();
+}
+
+void link(Op* from, Block* to)
+{
+    from->link = to->ops.data();
+    to->linked_from.push_back(from);
+}
+
 void retire(Block* b)
 {
     b->retired = true;
@@ -137,10 +172,16 @@ void retire(Block* b)
     Block*& slot = block_slot(b->linear);
     if (slot == b)
         slot = nullptr;
-    for (const auto& other : live_blocks)
-        for (Op& op : other->ops)
-            if (links_into(op.link, *b))
-                op.link = &unlinked_op;
+    for (Op* from : b->linked_from)
+        if (links_into(from->link, *b))
+            from->link = &unlinked_op;
+    b->linked_from.clear();
+    // Its own links go: the blocks it linked to must not keep pointers into it.
+    for (Op& op : b->ops)
+        if (op.link != &unlinked_op && op.link->block != b) {
+            std::erase(op.link->block->linked_from, &op);
+            op.link = &unlinked_op;
+        }
 }
 
 void release_retired_blocks()
@@ -217,7 +258,7 @@ Block* find_or_decode(std::uint16_t cs, std::uint16_t ip)
     std::unique_ptr<Block> b = decode_block(cs, ip);
     mark_code(*b, true);
     slot = b.get();
-    live_blocks.push_back(std::move(b));
+    add_live_block(std::move(b));
     return slot;
 }
 
@@ -252,22 +293,24 @@ void store_noticed()
 void code_was_written(std::uint32_t linear)
 {
     std::vector<Block*> hit;
-    for (const auto& b : live_blocks)
+    for (Block* b : blocks_in_page[linear >> PAGE_BITS])
         if (covers(*b, linear))
-            hit.push_back(b.get());
+            hit.push_back(b);
+    std::vector<std::uint32_t> pages;
     for (Block* b : hit) {
         retire(b);
         mark_code(*b, false);
+        pages.insert(pages.end(), b->pages.begin(), b->pages.end());
+        move_to_retired(b);
     }
-    for (auto& b : live_blocks)
-        if (b->retired)
-            retired_blocks.push_back(std::move(b));
-    std::erase_if(live_blocks, [](const std::unique_ptr<Block>& b) { return !b; });
-    // Bytes shared with blocks that stay are still code.
-    for (const auto& b : live_blocks)
-        for (Block* gone : hit)
-            if (covers(*b, gone->first_byte) || covers(*gone, b->first_byte))
-                mark_code(*b, true);
+    // Bytes shared with blocks that stay are still code: such blocks share a page.
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (std::uint32_t page : pages)
+        for (Block* b : blocks_in_page[page])
+            for (Block* gone : hit)
+                if (covers(*b, gone->first_byte) || covers(*gone, b->first_byte))
+                    mark_code(*b, true);
 }
 
 void leave_engine(const Op* executed, std::uint16_t ip, const Live& s)
@@ -325,7 +368,7 @@ ZEMBO_HANDLER void link_on_first_use(ZEMBO_OP_PARAMS)
         --end->executions;
         ZEMBO_MUSTTAIL return follow_link_slowly(end, ZEMBO_PARAM_NAMES);
     }
-    end->link = find_or_decode(cpu.CS, ip)->ops.data();
+    link(end, find_or_decode(cpu.CS, ip));
     ZEMBO_MUSTTAIL return end->link->fn(end->link, ZEMBO_PARAM_NAMES);
 }
 
@@ -417,6 +460,8 @@ void forget_decoded_code()
     for (auto& page : block_pages)
         page.reset();
     forget_code_pieces();
+    for (auto& blocks : blocks_in_page)
+        blocks.clear();
 }
 
 void before_outside_writes()

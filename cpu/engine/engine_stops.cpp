@@ -106,11 +106,24 @@ void for_each_watched_byte(F f)
             f(wrap_address(watch.linear + k));
 }
 
+// The watches whose bytes carry the attribute, and the generation of the list they were
+// taken from: the attributes change only when the list does, so that a single step
+// costs the watched bytes, not the megabyte.
+namespace {
+std::vector<WriteWatch> marked_watches;
+std::uint64_t marked_generation = ~std::uint64_t{0};
+}  // namespace
+
 void mark_watched_bytes()
 {
-    for (std::uint32_t a = 0; a < GUEST_MEMORY_SIZE; ++a)
-        memory_attributes[a] &= static_cast<std::uint8_t>(~attribute::WATCH);
-    for_each_watched_byte([](std::uint32_t a) { memory_attributes[a] |= attribute::WATCH; });
+    if (marked_generation != debug_points_generation) {
+        for (const WriteWatch& watch : marked_watches)
+            for (std::uint32_t k = 0; k < watch.length; ++k)
+                memory_attributes[wrap_address(watch.linear + k)] &= static_cast<std::uint8_t>(~attribute::WATCH);
+        for_each_watched_byte([](std::uint32_t a) { memory_attributes[a] |= attribute::WATCH; });
+        marked_watches = watches();
+        marked_generation = debug_points_generation;
+    }
     any_watch_marked = !watches().empty();
     take_watched_values();
     take_followed_values();

@@ -18,6 +18,18 @@ X87Result execute_x87(FpuState& fpu, std::uint8_t opcode, std::uint8_t modrm, X8
                       std::uint32_t address, std::uint16_t& ax, std::uint32_t instruction_address,
                       bool operand_32 = false);
 
+struct X87Form;  // cpu/x87/opcode_map.h
+
+// A form's place in the x87 map, and the form at a place: a decoded operation keeps the
+// place, so that its form is looked up once, when its block is decoded.
+std::uint8_t x87_form_number(const X87Form& form);
+const X87Form& x87_form_numbered(std::uint8_t number);
+
+// The same as execute_x87 for the form of (opcode, modrm), already looked up.
+void execute_x87_form(FpuState& fpu, const X87Form& form, std::uint8_t opcode, std::uint8_t modrm,
+                      X87Memory& memory, std::uint32_t address, std::uint16_t& ax,
+                      std::uint32_t instruction_address, bool operand_32);
+
 // WAIT / FWAIT. Every exception takes its masked response, so nothing is ever pending
 // and WAIT does nothing.
 inline void fwait(FpuState&) {}

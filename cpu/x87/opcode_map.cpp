@@ -5,6 +5,8 @@
 // FCOMP5, FFREEP, FXCH7, FSTP8, FSTP9) have rows, under the names disassemblers give them.
 #include "cpu/x87/opcode_map.h"
 
+#include "cpu/x87/execute_x87.h"
+
 #include <array>
 
 #include "cpu/x87/arithmetic.h"
@@ -240,6 +242,10 @@ const X87Form* find_x87_form(std::uint8_t opcode, std::uint8_t modrm)
     const std::uint8_t f = form_index[slot_of(opcode, modrm)];
     return f == NO_FORM ? nullptr : &x87_forms[f];
 }
+
+std::uint8_t x87_form_number(const X87Form& form) { return static_cast<std::uint8_t>(&form - x87_forms); }
+
+const X87Form& x87_form_numbered(std::uint8_t number) { return x87_forms[number]; }
 
 X87Description describe_x87(std::uint8_t opcode, std::uint8_t modrm)
 {

@@ -1,6 +1,7 @@
 #include "debugger/disasm/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "debugger/disasm/instruction_text.h"
@@ -41,7 +42,9 @@ std::string listing_line(std::uint16_t segment, const DecodedInstruction& instru
                         instruction_text(instruction), current);
 }
 
-ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current)
+namespace {
+
+ListedLine decode_one(std::uint16_t segment, std::uint16_t offset, bool current)
 {
     if (machine_kind == MachineKind::pc) {
         // A ROM stub's 0F FF nn: the service it runs.
@@ -57,6 +60,39 @@ ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current)
     }
     const DecodedInstruction instruction = decode_instruction(segment, offset);
     return {listing_line(segment, instruction, current), instruction.length};
+}
+
+// Lines already made, by where they start: the ten lines of a step are mostly those of
+// the step before. A line depends on the machine, the address and the bytes there (an
+// instruction is at most 15 of them, and the decoder reads no further), and on the
+// marker, which is made afresh.
+constexpr std::size_t CACHED_BYTES = 16;
+struct CachedLine {
+    bool filled = false;
+    MachineKind machine = MachineKind::subset;
+    std::uint16_t segment = 0, offset = 0;
+    std::array<std::uint8_t, CACHED_BYTES> bytes{};
+    ListedLine line{"", 0};  // without its marker
+};
+std::array<CachedLine, 256> cached_lines;
+
+}  // namespace
+
+ListedLine list_one(std::uint16_t segment, std::uint16_t offset, bool current)
+{
+    std::array<std::uint8_t, CACHED_BYTES> bytes;
+    for (std::size_t k = 0; k < CACHED_BYTES; ++k)
+        bytes[k] = read_byte(linear_address(segment, static_cast<std::uint16_t>(offset + k)));
+    CachedLine& entry = cached_lines[(offset ^ segment ^ (segment >> 8)) & 0xFF];
+    if (!entry.filled || entry.machine != machine_kind || entry.segment != segment || entry.offset != offset ||
+        entry.bytes != bytes) {
+        ListedLine made = decode_one(segment, offset, false);
+        made.text.erase(0, 1);
+        entry = {true, machine_kind, segment, offset, bytes, std::move(made)};
+    }
+    // The current line keeps ">" even on a breakpoint: the run stopped there.
+    const char marker = current ? '>' : is_breakpoint(linear_address(segment, offset)) ? '*' : ' ';
+    return {marker + entry.line.text, entry.line.length};
 }
 
 Listing listing_at(std::uint16_t segment, std::uint16_t offset)

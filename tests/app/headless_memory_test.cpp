@@ -8,6 +8,19 @@ namespace {
 
 constexpr double MOST_RESIDENT_MB = 16.0;
 
+// Under AddressSanitizer (make asan) the shadow memory is resident too: the bound does
+// not apply there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEMBO_UNDER_ASAN 1
+#endif
+#endif
+#ifdef ZEMBO_UNDER_ASAN
+constexpr bool RESIDENT_BOUND_APPLIES = false;
+#else
+constexpr bool RESIDENT_BOUND_APPLIES = true;
+#endif
+
 struct MemoryCase {
     const char* guest;
     std::uint64_t least_instructions;  // so that the guest surely ran to its end
@@ -22,7 +35,8 @@ TEST(HeadlessFreeRun, PeakResidentMemoryStaysWithin16MB)
         ASSERT_EQ(run.exit_status, 0);
         EXPECT_GE(run.instructions, c.least_instructions);
         EXPECT_GT(run.peak_resident_mb, 0.0);
-        EXPECT_LE(run.peak_resident_mb, MOST_RESIDENT_MB);
+        if (RESIDENT_BOUND_APPLIES)
+            EXPECT_LE(run.peak_resident_mb, MOST_RESIDENT_MB);
     }
 }
 

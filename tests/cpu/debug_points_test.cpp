@@ -5,6 +5,8 @@
 #include <set>
 
 #include "cpu/engine/debug_points.h"
+#include "cpu/engine/engine_stops.h"
+#include "cpu/engine/memory.h"
 
 namespace {
 
@@ -54,6 +56,28 @@ TEST(DebugPoints, WatchesKeepTheirOrderUntilCleared)
     clear_watches();
     EXPECT_TRUE(watches().empty());
     EXPECT_GT(debug_points_generation, generation);
+}
+
+// The watched bytes' attribute follows the list: marking again after a change clears
+// the bytes of watches that went, including one that wraps at 1 MB.
+TEST(DebugPoints, WatchAttributesFollowTheListWhenItChanges)
+{
+    auto watched = [](std::uint32_t a) { return (memory_attributes[a] & attribute::WATCH) != 0; };
+    clear_watches();
+    add_watch({0xFFFFE, 4});
+    mark_watched_bytes();
+    EXPECT_TRUE(watched(0xFFFFE) && watched(0xFFFFF) && watched(0x00000) && watched(0x00001));
+    EXPECT_FALSE(watched(0x00002));
+    clear_watches();
+    add_watch({0x15960, 2});
+    mark_watched_bytes();
+    EXPECT_FALSE(watched(0xFFFFE) || watched(0xFFFFF) || watched(0x00000) || watched(0x00001));
+    EXPECT_TRUE(watched(0x15960) && watched(0x15961));
+    mark_watched_bytes();  // unchanged: the same bytes stay marked
+    EXPECT_TRUE(watched(0x15960) && watched(0x15961));
+    clear_watches();
+    mark_watched_bytes();
+    EXPECT_FALSE(watched(0x15960) || watched(0x15961));
 }
 
 }  // namespace

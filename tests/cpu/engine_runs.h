@@ -69,7 +69,8 @@ inline void restart_guest(const std::vector<std::uint8_t>& image)
 {
     sync_engine_counts();  // executions still pending in decoded blocks belong to the last run
     reset_machine();
-    std::memcpy(guest_memory + linear_address(LOAD_SEGMENT, 0x0100), image.data(), image.size());
+    if (!image.empty())  // memcpy from the null data() of an empty vector is undefined
+        std::memcpy(guest_memory + linear_address(LOAD_SEGMENT, 0x0100), image.data(), image.size());
     cpu.CX = static_cast<std::uint16_t>(image.size());
     instruction_count = 0;
     std::fill(std::begin(opcode_counts), std::end(opcode_counts), 0);

@@ -194,6 +194,28 @@ TEST(EngineStores, DataBesideCodeRetiresNothing)
 }
 
 
+// A block that others link to is patched on every pass from a third: the links into it
+// go with it, so that the jump to it runs the new code (a link left behind would reach
+// the retired block after it is freed, which the sanitizer build reports).
+TEST(EngineStores, IntoABlockOthersLinkTo)
+{
+    std::vector<std::uint8_t> bytes(0x28, 0x90);
+    const auto put = [&](std::uint16_t at, std::initializer_list<std::uint8_t> b) {
+        std::copy(b.begin(), b.end(), bytes.begin() + (at - 0x100));
+    };
+    put(0x100, {0xB9, 0x03, 0x00});                          // mov cx, 3
+    put(0x103, {0x39, 0xC0, 0x74, 0x09});                    // cmp ax, ax; jz 0110: linked there
+    put(0x110, {0xB8, 0x01, 0x00, 0x01, 0xC3});              // mov ax, 1 (patched); add bx, ax
+    put(0x115, {0x39, 0xC0, 0x74, 0x07});                    // cmp ax, ax; jz 0120
+    put(0x120, {0x88, 0x0E, 0x11, 0x01, 0x49, 0x75, 0xDC});  // mov [0111], cl; dec cx; jnz 0103
+    put(0x127, {0xC3});                                      // ret
+    load_guest_image(bytes);
+    run_engine_until_count(NO_LIMIT);
+    const MachineState engine = machine_state();
+    EXPECT_EQ(engine.registers.BX, 1 + 3 + 2) << "each pass adds the patched immediate";
+    expect_same_machine(engine, stepped_state(bytes, NO_LIMIT));
+}
+
 // An instruction that runs past CS:FFFF takes its last bytes from CS:0000, as IP wraps
 // within the segment; a store there must retire the block that holds it. Here MOV AX's
 // high immediate byte is at CS:0000, and the loop patches it with CL.

@@ -1,16 +1,16 @@
-// The -x CPU's integer forms against the host CPU itself: every register form of the
-// integer families in the opcode maps, run on random operands and flags by the -x machine
-// and natively (tests/cpu/host_cpu.h), compared register by register and flag by flag.
-// DAA, DAS, AAA, AAS, AAM, AAD and SALC do not exist in the host's 64-bit mode: the
-// comparison with Unicorn has them.
-// Only the flags Intel leaves undefined are masked (the table differential.h shares with
-// the Unicorn comparison). The rotates and shifts are run at every count 0-31, from a
-// register and from memory, against the host's register form.
+// The -x CPU's integer forms against the host CPU itself: every form of the integer
+// families in the opcode maps, run on random operands and flags by the -x machine and
+// natively (tests/cpu/host_cpu.h), compared register by register and flag by flag: from
+// registers, single-stepped and in a decoded block; with the r/m operand in memory; and
+// the rotates and shifts at every count 0-31. Only the flags Intel leaves undefined are
+// masked (the table differential.h shares with the Unicorn comparison). DAA, DAS, AAA,
+// AAS, AAM, AAD and SALC do not exist in the host's 64-bit mode: the comparison with
+// Unicorn has them.
 //
 // Left out: forms that read or write ESP (the host's stack pointer stays its own), a
-// division that raises interrupt 0 (checked elsewhere), and the results
-// Intel leaves undefined: a 16-bit double shift past 16, a 16-bit BSWAP, the destination
-// of BSF and BSR of zero.
+// division that raises interrupt 0 (checked elsewhere), and the results Intel leaves
+// undefined: a 16-bit double shift past 16, a 16-bit BSWAP, the destination of BSF and
+// BSR of zero.
 #include <map>
 #include <set>
 
@@ -305,6 +305,100 @@ TEST_F(HostCpuOracle, EveryIntegerRegisterFormAgreesInTheEngine)
         }
     EXPECT_EQ(failed, 0u) << failures;
     EXPECT_GT(compared, 2000u);
+}
+
+// The r/m operand's width when the instance has one, else 0.
+unsigned rm_width(const x86::X86Instruction& insn)
+{
+    for (Operand kind : insn.entry.operands)
+        switch (kind) {
+        case Operand::Eb: return 8;
+        case Operand::Ew: return 16;
+        case Operand::Ev: return insn.operand_size;
+        default: break;
+        }
+    return 0;
+}
+
+// The register instance with its r/m operand at [0200] instead: ModRM mod 0, r/m 6 and
+// a 16-bit displacement after it.
+Bytes memory_instance(const Bytes& on_register, const x86::X86Instruction& insn)
+{
+    const std::size_t m = insn.prefixes.count + (insn.counted_opcode == 0x0F ? 2u : 1u);
+    Bytes b(on_register.begin(), on_register.begin() + static_cast<std::ptrdiff_t>(m));
+    b.push_back(static_cast<std::uint8_t>((on_register[m] & 0x38) | 6));
+    b.insert(b.end(), {0x00, 0x02});
+    b.insert(b.end(), on_register.begin() + static_cast<std::ptrdiff_t>(m) + 1, on_register.end());
+    return b;
+}
+
+// Every form with an r/m operand, that operand in memory: the host runs the register
+// form on EBX, EBP, ESI or EDI (BL for a byte) holding the memory's value, and the
+// memory after it is compared with that register. BT, BTS, BTR and BTC with a register
+// bit offset are left out: in memory the offset reaches past the operand.
+TEST_F(HostCpuOracle, EveryIntegerFormAgreesWithItsOperandInMemory)
+{
+    std::mt19937 random(200);
+    const std::vector<OracleForm> forms = oracle_forms();
+    std::string failures;
+    unsigned failed = 0, compared = 0;
+    std::set<Family> families;
+    for (const OracleForm& f : forms)
+        for (unsigned trial = 0; trial < 48; ++trial) {
+            Bytes on_register = register_instance(f, random() % 2 == 0, random);
+            x86::X86Instruction insn = decoded(on_register);
+            const unsigned width = insn.valid ? rm_width(insn) : 0;
+            if (width == 0 || (insn.entry.family == Family::bit_test && insn.opcode != 0x0FBA))
+                continue;
+            // The register that stands for memory on the host, apart from the reg field's.
+            const bool group = f.reg >= 0;
+            unsigned stand_in = 3;
+            if (width == 8) {
+                if (!group && (insn.reg() & 3) == 3)
+                    continue;
+            } else {
+                const unsigned choices[] = {3, 5, 6, 7};
+                do
+                    stand_in = choices[random() % 4];
+                while (!group && stand_in == insn.reg());
+            }
+            const std::size_t m = insn.prefixes.count + (insn.counted_opcode == 0x0F ? 2u : 1u);
+            on_register[m] = static_cast<std::uint8_t>((on_register[m] & 0xF8) | stand_in);
+            insn = decoded(on_register);
+            const Bytes on_memory = memory_instance(on_register, insn);
+            Registers before = random_registers(random);
+            if (reaches_beyond_registers(insn) || result_undefined(insn, before))
+                continue;
+            const std::uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+            const std::uint32_t value = random_operand(random) & mask;
+            before.r[stand_in] = (before.r[stand_in] & ~mask) | value;
+            const std::optional<Bytes> native = host_cpu::for_64_bit_mode(on_register);
+            const std::uint32_t at = linear_address(before.seg[3], 0x0200);
+            for (unsigned k = 0; k < width / 8; ++k)
+                guest_memory[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+            Registers ours{};
+            if (!native || !run_here(on_memory, before, ours) || ours.ip != CODE_IP + on_memory.size())
+                continue;
+            host_cpu::State theirs = host_state(before);
+            host.run(*native, theirs);
+            std::uint32_t stored = 0;
+            for (unsigned k = 0; k < width / 8; ++k)
+                stored |= std::uint32_t{guest_memory[at + k]} << (8 * k);
+            // The stand-in differs by its nature, but where BSF or BSR of zero leave their
+            // destination undefined: the stand-in is their source there, and keeps its value.
+            const unsigned undefined = undefined_register(insn, before);
+            const std::uint32_t flags = (flag::STATUS | DF) & ~undefined_flags(insn, before);
+            std::string why = compare(ours, theirs, flags, undefined == 8 ? stand_in : undefined);
+            if (stored != (theirs.r[stand_in] & mask))
+                why += "memory " + hex(stored, width / 4) + " against " + hex(theirs.r[stand_in] & mask, width / 4) + "; ";
+            if (!why.empty() && ++failed <= 20)
+                failures += f.name + ": " + hex_bytes(on_memory) + "from " + describe(before) + ": " + why + "\n";
+            ++compared;
+            families.insert(insn.entry.family);
+        }
+    EXPECT_EQ(failed, 0u) << failures;
+    EXPECT_GT(compared, 3000u);
+    EXPECT_GE(families.size(), 14u);
 }
 
 // ROL ROR RCL RCR SHL SHR SAR on bytes, words and doublewords, by 1, CL and an immediate,

@@ -170,7 +170,9 @@ bool moderate(long double x) { return x == 0 || (std::fabs(x) > 1e-300L && std::
 // A complete reduction in one step, with operands that double precision holds.
 bool remainder_in_range(const FpuState& s)
 {
-    return moderate(st0(s)) && moderate(st1(s)) && st1(s) != 0 && std::ilogb(st0(s)) - std::ilogb(st1(s)) < 40;
+    // ilogb(0) is INT_MIN: the difference is taken in 64 bits.
+    return moderate(st0(s)) && moderate(st1(s)) && st1(s) != 0 &&
+           std::int64_t{std::ilogb(st0(s))} - std::ilogb(st1(s)) < 40;
 }
 
 std::vector<RandomForm> random_forms()
