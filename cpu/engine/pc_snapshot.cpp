@@ -19,79 +19,58 @@ std::uint8_t CpuState::* const saved_flags[9] = {&CpuState::CF, &CpuState::PF, &
                                                  &CpuState::ZF, &CpuState::SF, &CpuState::TF,
                                                  &CpuState::IF, &CpuState::DF, &CpuState::OF};
 
-struct Writer {
-    std::vector<std::uint8_t>& out;
-    void bytes(std::uint64_t v, unsigned n)
-    {
-        for (unsigned k = 0; k < n; ++k)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    }
-};
-
-struct Reader {
-    const std::uint8_t* at;
-    std::uint64_t bytes(unsigned n)
-    {
-        std::uint64_t v = 0;
-        for (unsigned k = 0; k < n; ++k)
-            v |= std::uint64_t{at[k]} << (8 * k);
-        at += n;
-        return v;
-    }
-};
-
 constexpr std::size_t CPU_BYTES = 16 + 4 + 9 + 4 + (6 + 4 + 2 + 4) + 80 + 1;
 
 void save_cpu(std::vector<std::uint8_t>& block)
 {
-    Writer w{block};
+    StateWriter w(block);
     for (std::uint16_t high : register_high)
-        w.bytes(high, 2);
-    w.bytes(ext.FS, 2);
-    w.bytes(ext.GS, 2);
+        w.put(high, 2);
+    w.put(ext.FS, 2);
+    w.put(ext.GS, 2);
     for (std::uint8_t CpuState::* flag : saved_flags)
-        w.bytes(cpu.*flag != 0 ? 1 : 0, 1);
-    w.bytes(ext.flags_upper_bits, 2);
-    w.bytes(ext.eflags_high, 2);
-    w.bytes(x87_unit.control, 2);
-    w.bytes(x87_unit.status, 2);
-    w.bytes(x87_unit.tags, 2);
-    w.bytes(x87_unit.instruction_pointer, 4);
-    w.bytes(x87_unit.last_opcode, 2);
-    w.bytes(x87_unit.operand_pointer, 4);
+        w.put(cpu.*flag != 0 ? 1 : 0, 1);
+    w.put(ext.flags_upper_bits, 2);
+    w.put(ext.eflags_high, 2);
+    w.put(x87_unit.control, 2);
+    w.put(x87_unit.status, 2);
+    w.put(x87_unit.tags, 2);
+    w.put(x87_unit.instruction_pointer, 4);
+    w.put(x87_unit.last_opcode, 2);
+    w.put(x87_unit.operand_pointer, 4);
     for (long double r : x87_unit.registers) {
         const Extended e = to_extended(r);
-        w.bytes(e.significand, 8);
-        w.bytes(e.sign_exponent, 2);
+        w.put(e.significand, 8);
+        w.put(e.sign_exponent, 2);
     }
-    w.bytes(cpu_halted ? 1 : 0, 1);
+    w.put(cpu_halted ? 1 : 0, 1);
 }
 
 // Checked whole (its length) before it is read: it is taken in last.
 void load_cpu(const std::uint8_t* bytes)
 {
-    Reader r{bytes};
+    StateReader r(bytes, CPU_BYTES);
     for (std::uint16_t& high : register_high)
-        high = static_cast<std::uint16_t>(r.bytes(2));
-    ext.FS = static_cast<std::uint16_t>(r.bytes(2));
-    ext.GS = static_cast<std::uint16_t>(r.bytes(2));
+        high = static_cast<std::uint16_t>(r.get(2));
+    ext.FS = static_cast<std::uint16_t>(r.get(2));
+    ext.GS = static_cast<std::uint16_t>(r.get(2));
     for (std::uint8_t CpuState::* flag : saved_flags)
-        cpu.*flag = r.bytes(1) != 0 ? 1 : 0;
-    ext.flags_upper_bits = static_cast<std::uint16_t>(r.bytes(2)) & 0x7000;
-    ext.eflags_high = static_cast<std::uint16_t>(r.bytes(2));
-    x87_unit.control = static_cast<std::uint16_t>(r.bytes(2));
-    x87_unit.status = static_cast<std::uint16_t>(r.bytes(2));
-    x87_unit.tags = static_cast<std::uint16_t>(r.bytes(2));
-    x87_unit.instruction_pointer = static_cast<std::uint32_t>(r.bytes(4));
-    x87_unit.last_opcode = static_cast<std::uint16_t>(r.bytes(2));
-    x87_unit.operand_pointer = static_cast<std::uint32_t>(r.bytes(4));
+        cpu.*flag = r.get(1) != 0 ? 1 : 0;
+    ext.flags_upper_bits = static_cast<std::uint16_t>(r.get(2)) & 0x7000;
+    ext.eflags_high = static_cast<std::uint16_t>(r.get(2));
+    x87_unit.control = static_cast<std::uint16_t>(r.get(2));
+    x87_unit.status = static_cast<std::uint16_t>(r.get(2));
+    x87_unit.tags = static_cast<std::uint16_t>(r.get(2));
+    x87_unit.instruction_pointer = static_cast<std::uint32_t>(r.get(4));
+    x87_unit.last_opcode = static_cast<std::uint16_t>(r.get(2));
+    x87_unit.operand_pointer = static_cast<std::uint32_t>(r.get(4));
     for (long double& reg : x87_unit.registers) {
         Extended e;
-        e.significand = r.bytes(8);
-        e.sign_exponent = static_cast<std::uint16_t>(r.bytes(2));
+        e.significand = r.get(8);
+        e.sign_exponent = static_cast<std::uint16_t>(r.get(2));
         reg = from_extended(e);
     }
-    cpu_halted = r.bytes(1) != 0;
+    cpu_halted = r.get(1) != 0;
 }
 
 std::uint64_t guest_now() { return pc_board != nullptr ? pc_board->clock().now() : 0; }
@@ -108,7 +87,7 @@ void begin_section(std::vector<std::uint8_t>& block, const char* tag, std::size_
 {
     block.insert(block.end(), tag, tag + 4);
     length_at = block.size();
-    Writer{block}.bytes(0, 4);
+    StateWriter(block).put(0, 4);
 }
 
 void end_section(std::vector<std::uint8_t>& block, std::size_t length_at)
@@ -128,7 +107,7 @@ Section find_section(const std::uint8_t* bytes, std::size_t size, const char* ta
 {
     std::size_t at = HEADER_BYTES;
     while (at + SECTION_HEADER <= size) {
-        const std::size_t length = Reader{bytes + at + 4}.bytes(4);
+        const std::size_t length = StateReader(bytes + at + 4, 4).get(4);
         if (length > size - at - SECTION_HEADER)
             return {};
         if (std::memcmp(bytes + at, tag, 4) == 0)
@@ -143,13 +122,13 @@ Section find_section(const std::uint8_t* bytes, std::size_t size, const char* ta
 std::vector<std::uint8_t> pc_snapshot_block()
 {
     std::vector<std::uint8_t> block(MAGIC, MAGIC + 4);
-    Writer{block}.bytes(PC_SNAPSHOT_VERSION, 2);
+    StateWriter(block).put(PC_SNAPSHOT_VERSION, 2);
     std::size_t length_at = 0;
     begin_section(block, CPU_TAG, length_at);
     save_cpu(block);
     end_section(block, length_at);
     begin_section(block, TIME_TAG, length_at);
-    Writer{block}.bytes(guest_now(), 8);
+    StateWriter(block).put(guest_now(), 8);
     end_section(block, length_at);
     if (pc_board != nullptr) {
         begin_section(block, BOARD_TAG, length_at);
@@ -177,7 +156,7 @@ std::vector<std::uint8_t> pc_snapshot_block()
 
 bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
 {
-    if (size < HEADER_BYTES || std::memcmp(bytes, MAGIC, 4) != 0 || Reader{bytes + 4}.bytes(2) != PC_SNAPSHOT_VERSION)
+    if (size < HEADER_BYTES || std::memcmp(bytes, MAGIC, 4) != 0 || StateReader(bytes + 4, 2).get(2) != PC_SNAPSHOT_VERSION)
         return false;
     const Section cpu_part = find_section(bytes, size, CPU_TAG);
     const Section time = find_section(bytes, size, TIME_TAG);
@@ -189,7 +168,7 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
         (pc_board != nullptr && sound.size != PcSound::STATE_BYTES))
         return false;
     // The devices go on from where they were when the block was saved.
-    const auto shift = static_cast<std::int64_t>(guest_now() - Reader{time.bytes}.bytes(8));
+    const auto shift = static_cast<std::int64_t>(guest_now() - StateReader(time.bytes, 8).get(8));
     if (pc_board != nullptr) {
         StateReader in(board.bytes, board.size);
         if (!pc_board->load(in, shift) || !in.complete())
