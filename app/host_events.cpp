@@ -33,10 +33,13 @@ bool present_frame_when_due(std::uint32_t now_ms)
 {
     // With -x every frame the VGA's beam finished is shown, with no frame skip.
     if (pc_vga != nullptr) {
+        // Headless, nobody looks: the beam draws nothing.
+        if (!host_backend().shows_picture())
+            return false;
         if (pc_board != nullptr)
             pc_board->bring_vga_up_to_date();
         static std::uint64_t presented = 0;
-        if (pictures_made() == presented || !host_backend().shows_picture())
+        if (pictures_made() == presented)
             return false;
         presented = pictures_made();
         host_backend().present_frame();
