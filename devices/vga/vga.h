@@ -1,8 +1,9 @@
 // The VGA of the PC (-x): 256 KB in four planes behind the sequencer and the graphics
 // controller, the CRTC's beam in guest time, the attribute controller and the DAC (the
 // one the subset machine has, vga_adapter.h). The picture is drawn line by line from the
-// registers and the DAC as they stand when the beam reaches each line: every port access
-// first brings the beam up to its time (advance), so a change lands on the next line.
+// registers and the DAC as they stand when the beam reaches each line: every port write
+// first brings the beam up to its time (advance), so a change lands on the next line; a
+// read changes nothing drawn and leaves the beam where it is.
 //
 // Memory is kept with the four planes interleaved: plane p's byte at offset o is
 // memory()[o * 4 + p]. CPU address X in the window reaches, with chain-4, plane X & 3 at

@@ -27,9 +27,10 @@ bool status_port(std::uint16_t port) { return port == 0x3BA || port == 0x3DA; }
 
 bool Vga::handles(std::uint16_t port) { return (port >= 0x3C0 && port <= 0x3CF) || crtc_port(port) || status_port(port); }
 
+// A read changes nothing the picture is drawn from, so the beam need not be brought up to
+// it: a guest polling port 3DAh costs no drawing. Input status 1 comes from the time alone.
 std::uint8_t Vga::io_read(std::uint16_t port, std::uint64_t now)
 {
-    advance(now);
     if (status_port(port)) {
         if (((port & 0x0F0) == 0x0D0) != regs_.colour_ports())
             return 0xFF;
