@@ -24,6 +24,7 @@
 #include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
 #include "cpu/x86/start.h"
+#include "devices/guest_clock.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ void load_guest(const std::vector<std::uint8_t>& image)
     std::memset(guest_memory, 0, GUEST_MEMORY_SIZE);
     if (machine_kind == MachineKind::pc) {
         std::memcpy(guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100), image.data(), image.size());
+        // Guest time from the count, as a batch takes it: each run starts at time 0, so the
+        // mode set does not first draw the frames of the time the benchmark took to get here.
+        guest_clock().use_instruction_count(20000);
         prepare_pc_machine();
         reset_pc_registers();
     } else {
