@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/display_modes.h"
+#include "app/time_checkpoints.h"
 #include "debugger/console.h"
 #include "debugger/console_input.h"
 #include "app/guest_keys.h"
@@ -188,6 +189,8 @@ Session session_from(const CommandLine& line)
     session.byte_map = line.byte_map && line.pc;
     // Back in time needs runs that are functions of the count: the PC under -c, with a console.
     history_kept = line.pc && session.cycles_per_ms != 0 && !session.is_batch();
+    if (history_kept)
+        start_checkpoints();
     return session;
 }
 
