@@ -7,7 +7,6 @@
 
 #include "app/command_line.h"
 #include "app/display_modes.h"
-#include "app/time_checkpoints.h"
 #include "debugger/console.h"
 #include "debugger/console_input.h"
 #include "app/guest_keys.h"
@@ -23,6 +22,7 @@
 #include "app/sound_output.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
+#include "app/time_checkpoints.h"
 #include "cpu/engine/byte_uses.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/memory.h"

@@ -42,7 +42,7 @@ struct Checkpoint {
     std::vector<std::uint8_t> memory;
     std::vector<std::uint8_t> rest;  // the -x block: CPU, devices, VGA, sound
 
-    std::size_t bytes() const { return sizeof *this + memory.size() + rest.size(); }
+    std::size_t bytes() const { return sizeof *this + memory.capacity() + rest.capacity(); }
 };
 
 std::vector<Checkpoint> checkpoints;
@@ -112,6 +112,7 @@ void take_checkpoint()
         c.services.handles[n] = pc_services->files.handle(n);
     c.memory.assign(guest_memory, guest_memory + GUEST_MEMORY_SIZE);
     c.rest = pc_snapshot_block();
+    c.rest.shrink_to_fit();  // the block grew section by section
     bytes_kept += c.bytes();
     checkpoints.push_back(std::move(c));
     if (bytes_kept > memory_limit && checkpoints.size() > 1) {
