@@ -1,6 +1,7 @@
 #include "app/time_checkpoints.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <vector>
