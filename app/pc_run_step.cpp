@@ -162,6 +162,14 @@ void restart_guest_time()
     idle_instructions = 0;
 }
 
+GuestTimeCounts guest_time_counts() { return {guest_instructions, idle_instructions}; }
+
+void return_to_guest_time(const GuestTimeCounts& counts)
+{
+    guest_instructions = counts.instructions;
+    idle_instructions = counts.idle;
+}
+
 void begin_guest_run()
 {
     guest_instructions = std::max(guest_instructions, instruction_count + idle_instructions);

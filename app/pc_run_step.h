@@ -28,6 +28,14 @@ inline std::optional<std::uint64_t> run_ends_at_guest_instruction;
 // The machine starts afresh (going back in time): guest time back to 0.
 void restart_guest_time();
 
+// Guest time's counts as a checkpoint keeps them, and the return to them (going back).
+struct GuestTimeCounts {
+    std::uint64_t instructions = 0;  // guest_instructions
+    std::uint64_t idle = 0;          // of them, a halted CPU's sleep
+};
+GuestTimeCounts guest_time_counts();
+void return_to_guest_time(const GuestTimeCounts& counts);
+
 // At the start of each run, with the counts exact: instructions traced at the console
 // join guest time, and pacing starts again from now.
 void begin_guest_run();

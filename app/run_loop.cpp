@@ -10,6 +10,7 @@
 #include "app/keyboard_handler.h"
 #include "app/run_attention.h"
 #include "app/text_screen.h"
+#include "app/time_checkpoints.h"
 #include "app/time_travel_run.h"
 #include "debugger/instruction_stops.h"
 #include "cpu/engine/debug_points.h"
@@ -175,6 +176,8 @@ RunResult run_steps(Session& session, const RunRequest& request)
     for (;;) {
         if (const std::optional<RunResult> end = run_stretch(session, request, budget, progress))
             return *end;
+        if (guest_instructions >= next_checkpoint_at)
+            take_checkpoint();
         passing_breakpoint = NO_LINEAR;
         std::optional<RunResult> host_stop;
         if (engine_budget <= 0)

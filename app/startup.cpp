@@ -22,6 +22,7 @@
 #include "app/sound_output.h"
 #include "app/statistics_file.h"
 #include "app/text_screen.h"
+#include "app/time_checkpoints.h"
 #include "cpu/engine/byte_uses.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/memory.h"
@@ -188,6 +189,8 @@ Session session_from(const CommandLine& line)
     session.byte_map = line.byte_map && line.pc;
     // Back in time needs runs that are functions of the count: the PC under -c, with a console.
     history_kept = line.pc && session.cycles_per_ms != 0 && !session.is_batch();
+    if (history_kept)
+        start_checkpoints();
     return session;
 }
 

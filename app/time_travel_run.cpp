@@ -12,6 +12,7 @@
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "app/text_screen.h"
+#include "app/time_checkpoints.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -92,6 +93,10 @@ RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
     drop_stops_after(target);
     DebugPointsAside aside(note_writes);
     start_machine_afresh(session);
+    // The writes of newly followed bytes are noted from the start.
+    if (!note_writes)
+        resume_from_checkpoint_before(target);
+    replayed_instructions = target - std::min(target, instruction_count);
     // What the run printed on its way (the guest's DOS output, an unknown instruction
     // met again) is not printed again.
     std::fflush(stdout);
@@ -102,7 +107,7 @@ RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
     Session unpaced = session;
     unpaced.cycles_per_ms = 0;
     RunResult result = RunResult::went_back;
-    for (std::uint64_t left = target; left > 0;) {
+    for (std::uint64_t left = replayed_instructions; left > 0;) {
         RunRequest request{RunKind::count};
         request.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, UINT32_MAX));
         const std::uint64_t before = instruction_count;

@@ -1,4 +1,5 @@
-// Going back in time (debugger/time_travel.h): the PC started afresh and run, without its
+// Going back in time (debugger/time_travel.h): the PC started afresh, put in the state of
+// the newest checkpoint before the target (app/time_checkpoints.h), and run, without its
 // output, its stops or its pacing, to the instruction asked for.
 #pragma once
 
@@ -6,6 +7,9 @@
 
 #include "app/session.h"
 #include "debugger/run_request.h"
+
+// The instructions the last going back ran again (from a checkpoint, or the start).
+inline std::uint64_t replayed_instructions = 0;
 
 // With note_writes, the followed bytes' writes are noted again from the start.
 RunResult travel_back(Session& session, std::uint64_t target, bool note_writes);

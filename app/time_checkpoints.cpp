@@ -1,0 +1,159 @@
+#include "app/time_checkpoints.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "cpu/engine/cpu_state.h"
+#include "cpu/engine/engine_stops.h"
+#include "cpu/engine/execute.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/pc_snapshot.h"
+#include "cpu/engine/pc_state.h"
+#include "cpu/engine/run_stats.h"
+#include "cpu/engine/vga_window.h"
+#include "cpu/x86/pc_interface.h"
+#include "debugger/time_travel.h"
+#include "devices/guest_clock.h"
+
+namespace {
+
+// The services' state that is not in guest memory. Open files are not: a checkpoint is
+// taken only while the guest has none.
+struct ServicesState {
+    DosArena arena{};
+    BiosState bios{};
+    DosProcess process{};
+    DosConsole console{};
+    std::array<DosFiles::Handle, DosFiles::HANDLES> handles{};
+    bool awaiting_key = false;
+};
+
+// The machine at one instruction, with what starting it afresh resets.
+struct Checkpoint {
+    std::uint64_t instruction = 0;
+    std::uint64_t opcodes[256] = {};
+    GuestTimeCounts time;
+    GuestClock clock;
+    CpuState registers{};
+    bool waits_for_key = false;
+    ServicesState services;
+    std::vector<std::uint8_t> memory;
+    std::vector<std::uint8_t> rest;  // the -x block: CPU, devices, VGA, sound
+
+    std::size_t bytes() const { return sizeof *this + memory.capacity() + rest.capacity(); }
+};
+
+std::vector<Checkpoint> checkpoints;
+std::uint64_t spacing = FIRST_CHECKPOINT_SPACING;
+std::size_t memory_limit = CHECKPOINT_MEMORY_LIMIT;
+std::size_t bytes_kept = 0;
+
+bool a_file_is_open()
+{
+    for (unsigned n = 0; n < DosFiles::HANDLES; ++n)
+        if (pc_services->files.handle(n).kind == DosFiles::Kind::file)
+            return true;
+    return false;
+}
+
+// Every other checkpoint dropped, the newest kept, and the spacing doubled.
+void thin_checkpoints()
+{
+    std::vector<Checkpoint> kept;
+    for (std::size_t n = checkpoints.size() % 2 == 0 ? 1 : 0; n < checkpoints.size(); n += 2)
+        kept.push_back(std::move(checkpoints[n]));
+    checkpoints = std::move(kept);
+    bytes_kept = 0;
+    for (const Checkpoint& c : checkpoints)
+        bytes_kept += c.bytes();
+    spacing *= 2;
+}
+
+}  // namespace
+
+void start_checkpoints(std::uint64_t first_spacing, std::size_t limit)
+{
+    forget_checkpoints();
+    spacing = first_spacing;
+    memory_limit = limit;
+    next_checkpoint_at = guest_instructions + spacing;
+}
+
+void forget_checkpoints()
+{
+    checkpoints.clear();
+    bytes_kept = 0;
+    next_checkpoint_at = UINT64_MAX;
+}
+
+void take_checkpoint()
+{
+    if (!can_replay() || pc_board == nullptr || pc_services == nullptr) {
+        forget_checkpoints();
+        return;
+    }
+    sync_engine_counts();
+    next_checkpoint_at = guest_instructions + spacing;
+    // A replay passes the checkpoints it finds again: they stay as they were.
+    if ((!checkpoints.empty() && checkpoints.back().instruction >= instruction_count) || a_file_is_open())
+        return;
+    Checkpoint c;
+    c.instruction = instruction_count;
+    std::copy(std::begin(opcode_counts), std::end(opcode_counts), c.opcodes);
+    c.time = guest_time_counts();
+    c.clock = guest_clock();
+    c.registers = cpu;
+    c.waits_for_key = cpu_waits_for_key;
+    const PcServices& pc = *pc_services;
+    c.services = {pc.arena, pc.bios, pc.process, pc.console, {}, pc.awaiting_key};
+    for (unsigned n = 0; n < DosFiles::HANDLES; ++n)
+        c.services.handles[n] = pc_services->files.handle(n);
+    c.memory.assign(guest_memory, guest_memory + GUEST_MEMORY_SIZE);
+    c.rest = pc_snapshot_block();
+    c.rest.shrink_to_fit();  // the block grew section by section
+    bytes_kept += c.bytes();
+    checkpoints.push_back(std::move(c));
+    if (bytes_kept > memory_limit && checkpoints.size() > 1) {
+        thin_checkpoints();
+        next_checkpoint_at = guest_instructions + spacing;
+    }
+}
+
+void resume_from_checkpoint_before(std::uint64_t target)
+{
+    const auto after = std::find_if(checkpoints.begin(), checkpoints.end(), [&](const Checkpoint& c) {
+        return c.instruction + LAST_EXECUTED_LENGTH > target;
+    });
+    if (after == checkpoints.begin() || pc_board == nullptr || pc_services == nullptr)
+        return;
+    const Checkpoint& c = *std::prev(after);
+    // The clock first, so that the devices' times come back unshifted.
+    guest_clock() = c.clock;
+    return_to_guest_time(c.time);
+    instruction_count = c.instruction;
+    std::copy(std::begin(c.opcodes), std::end(c.opcodes), opcode_counts);
+    std::memcpy(guest_memory, c.memory.data(), GUEST_MEMORY_SIZE);
+    load_pc_snapshot_block(c.rest.data(), c.rest.size());
+    route_vga_window(*pc_vga);
+    forget_decoded_code();
+    cpu = c.registers;
+    cpu_waits_for_key = c.waits_for_key;
+    PcServices& pc = *pc_services;
+    pc.arena = c.services.arena;
+    pc.bios = c.services.bios;
+    pc.process = c.services.process;
+    pc.console = c.services.console;
+    pc.awaiting_key = c.services.awaiting_key;
+    pc.files.close_files();
+    for (unsigned n = 0; n < DosFiles::HANDLES; ++n)
+        pc.files.handle(n) = c.services.handles[n];
+}
+
+std::size_t checkpoints_kept() { return checkpoints.size(); }
+
+std::size_t checkpoint_bytes() { return bytes_kept; }
+
+std::uint64_t checkpoint_spacing() { return spacing; }

@@ -1,0 +1,104 @@
+// Going back from a checkpoint: after a long run that has kept (and thinned) many of
+// them, going back to any instruction gives the machine that a batch run of that count
+// has, byte for byte, and runs again only the instructions after the nearest checkpoint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/pc_run_step.h"
+#include "app/run_loop.h"
+#include "app/session.h"
+#include "app/time_checkpoints.h"
+#include "app/time_travel_run.h"
+#include "cpu/engine/machine_kind.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/run_stats.h"
+#include "cpu/engine/snapshot.h"
+#include "cpu/x86/start.h"
+#include "debugger/time_travel.h"
+#include "devices/guest_clock.h"
+#include "tests/support/fixture_files.h"
+#include "tests/support/zembo_process.h"
+
+namespace {
+
+constexpr const char* GUEST = "pc_tick_copy";
+constexpr std::uint32_t PER_MS = 20;  // a BIOS tick every 1098 instructions
+constexpr std::uint64_t SPACING = 1000;
+constexpr std::uint32_t FORWARD = 30000;
+
+std::vector<std::uint8_t> batch_snapshot(const ScratchFolder& folder, std::uint64_t count)
+{
+    const ProcessRun run = run_zembo(
+        folder, {std::string(GUEST) + ".com", "-x", "-c", std::to_string(PER_MS), "-b", std::to_string(count)}, "");
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    return read_whole_file(folder.path / (std::string(GUEST) + ".zmb"));
+}
+
+struct Back {
+    std::uint64_t target;
+    bool from_checkpoint;
+};
+
+// Between two checkpoints, before the first, and after the newest (going back to the
+// start first leaves the later checkpoints, which the same future makes again, usable).
+const Back backs[] = {{23457, true}, {500, false}, {29990, true}, {1099, true}};
+
+TEST(TimeCheckpoints, GoingBackFromACheckpointGivesTheMachineOfABatchRun)
+{
+    ScratchFolder folder;
+    copy_guest(folder, GUEST);
+    // The guest started as start-up starts it with -x -c 20, from guest time 0.
+    machine_kind = MachineKind::pc;
+    ASSERT_TRUE(guest_clock().use_instruction_count(PER_MS));
+    guest_instructions = 0;
+    instruction_count = 0;
+    guest_clock().set_instructions(0);
+    Session session;
+    session.cycles_per_ms = PER_MS;
+    session.program_name = std::string(GUEST) + ".com";
+    session.program_image = read_whole_file(folder.path / session.program_name);
+    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
+    std::copy(session.program_image.begin(), session.program_image.end(),
+              guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100));
+    prepare_pc_machine(session.program_name, true);
+    reset_pc_registers();
+    history_kept = true;
+    history_replayable = true;
+    // Room for about eight checkpoints: the run thins them several times.
+    start_checkpoints(SPACING, std::size_t{11} << 20);
+
+    Session unpaced = session;
+    unpaced.cycles_per_ms = 0;
+    RunRequest forward{RunKind::count};
+    forward.count = FORWARD;
+    ASSERT_EQ(run_guest(unpaced, forward), RunResult::count_done);
+    EXPECT_GT(checkpoints_kept(), 3u);
+    EXPECT_LE(checkpoint_bytes(), std::size_t{11} << 20);
+    EXPECT_GT(checkpoint_spacing(), SPACING) << "the checkpoints were thinned";
+
+    const std::string path = folder.file("back.zmb");
+    for (const Back& back : backs) {
+        SCOPED_TRACE(back.target);
+        RunRequest request{RunKind::back};
+        request.back_to = back.target;
+        EXPECT_EQ(run_guest(session, request), RunResult::went_back);
+        EXPECT_EQ(instruction_count, back.target);
+        if (back.from_checkpoint)
+            EXPECT_LT(replayed_instructions, checkpoint_spacing());
+        else
+            EXPECT_EQ(replayed_instructions, back.target);
+        save_snapshot(path);
+        const std::vector<std::uint8_t> got = read_whole_file(path);
+        const std::vector<std::uint8_t> expected = batch_snapshot(folder, back.target);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "the machine differs from the batch's";
+    }
+    forget_checkpoints();
+    history_kept = false;
+    machine_kind = MachineKind::subset;
+}
+
+}  // namespace
