@@ -94,6 +94,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
         } else if (word == "c" || word == "cycles") {
             if (const auto n = take_count(arguments, i, UINT32_MAX, line.error))
                 line.cycles_per_ms = static_cast<std::uint32_t>(*n);
+        } else if (word == "hm" || word == "history") {
+            if (const auto n = take_count(arguments, i, LARGEST_HISTORY_MB, line.error))
+                line.history_mb = static_cast<std::uint32_t>(*n);
         } else if (word == "b" || word == "batch") {
             line.batch_instructions = take_count(arguments, i, INT64_MAX, line.error);
         } else if (word == "s" || word == "silence") {

@@ -1,6 +1,7 @@
 // The command line: file names and the options "j"/"joy", "v"/"vsync", "h"/"help",
 // "f"/"frameskip" XX, "x"/"extended", "c"/"cycles" N, "b"/"batch" K, "s"/"silence",
-// "sf"/"soundfont" FILE, "l"/"listing" FILE and "m"/"map" after "-" or "/".
+// "sf"/"soundfont" FILE, "l"/"listing" FILE, "m"/"map" and "hm"/"history" MB after "-" or
+// "/".
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The most -hm takes: 64 GB of history.
+constexpr std::uint64_t LARGEST_HISTORY_MB = 65536;
 
 struct CommandLine {
     bool show_usage = true;
@@ -23,7 +27,8 @@ struct CommandLine {
     std::string soundfont;  // -sf FILE: the General MIDI SoundFont instead of the installed one
     bool byte_map = false;  // -m: with -x, NAME.map at the end
     std::string listing_file;  // -l FILE: the guest's nasm listing; empty: NAME.lst if it is there
-    std::string error;  // a value that -c or -b cannot take: the message, and no run
+    std::optional<std::uint32_t> history_mb;  // -hm MB: the memory going back in time may use
+    std::string error;  // a value that -c, -b or -hm cannot take: the message, and no run
     // What was ignored (an unknown option, a guest name before the last one): the
     // messages for standard error; the run goes on.
     std::vector<std::string> warnings;

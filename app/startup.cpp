@@ -190,7 +190,8 @@ Session session_from(const CommandLine& line)
     // Back in time needs runs that are functions of the count: the PC under -c, with a console.
     history_kept = line.pc && session.cycles_per_ms != 0 && !session.is_batch();
     if (history_kept)
-        start_checkpoints();
+        start_checkpoints(FIRST_CHECKPOINT_SPACING,
+                          line.history_mb ? std::size_t{*line.history_mb} << 20 : CHECKPOINT_MEMORY_LIMIT);
     return session;
 }
 

@@ -149,3 +149,17 @@ TEST(CommandLine, ListingAndByteMap)
 }
 
 }  // namespace
+
+namespace {
+
+// -hm sets the memory going back in time may use, in megabytes; a value it cannot take is
+// an error like -c's and -b's.
+TEST(CommandLine, HistoryMemory)
+{
+    EXPECT_EQ(parse_command_line({"zembo", "intro", "-x", "-c", "20", "-hm", "512"}).history_mb, 512u);
+    EXPECT_FALSE(parse_command_line({"zembo", "intro"}).history_mb.has_value());
+    const CommandLine bad = parse_command_line({"zembo", "intro", "/history", "0"});
+    EXPECT_EQ(bad.error, "ERREUR : /history attend un nombre entier de 1 a 65536, pas \"0\"");
+}
+
+}  // namespace
