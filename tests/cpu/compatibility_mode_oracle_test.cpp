@@ -1,0 +1,229 @@
+// The real-mode forms that 64-bit mode lacks or that reach beyond the registers, against
+// the host CPU in its compatibility mode (tests/cpu/host_cpu.h): the decimal adjustments
+// and SALC on every AL with every CF and AF, AAM and AAD with every base (AAM 0 a divide
+// error), BOUND inside and outside its range, INTO, PUSHA and POPA in both sizes. A fault
+// on the host must be the interrupt the -x machine entered, with the same return address
+// and the flags it pushed as the host had them. Only the flags Intel leaves undefined are
+// masked.
+#include "tests/cpu/host_oracle.h"
+
+namespace {
+
+using namespace host_oracle;
+
+class CompatibilityModeOracle : public HostCpuOracle {
+protected:
+    void SetUp() override
+    {
+        HostCpuOracle::SetUp();
+        if (!IsSkipped() && !host_cpu::HostCpu::compatibility_mode_works())
+            GTEST_SKIP() << "this kernel runs no 32-bit code in a 64-bit process (no IA-32 emulation): "
+                            "nothing compared";
+    }
+
+    std::uint16_t guest_word(std::uint32_t linear) const
+    {
+        return static_cast<std::uint16_t>(guest_memory[linear] | guest_memory[linear + 1] << 8);
+    }
+
+    // Runs the real-mode instance here and its compatibility-mode encoding (`native`) on
+    // the host from `before`, ESP there at the region's stack (or `host_esp`), and says what
+    // differs; the host's state is left in `theirs`.
+    std::string differences(const Bytes& code, const Bytes& native, const Registers& before, host_cpu::State& theirs,
+                            std::optional<std::uint32_t> host_esp = std::nullopt)
+    {
+        Registers ours{};
+        if (!run_here(code, before, ours))
+            return "the -x machine stopped; ";
+        theirs = host_state(before);
+        theirs.r[4] = host_esp.value_or(host.stack_address());
+        const std::uint32_t esp_before = theirs.r[4];
+        const std::optional<host_cpu::Fault> fault = host.run_compatible(native, theirs);
+        if (!fault) {
+            if (ours.ip != CODE_IP + code.size() || ours.seg[1] != CODE_SEGMENT)
+                return "the -x machine went to " + hex(ours.seg[1], 4) + ":" + hex(ours.ip, 4) + "; ";
+            std::string why = compare(ours, theirs, (flag::STATUS | DF) & ~undefined_flags(decoded(code), before), 8);
+            // The real-mode stack is 16-bit: SP moves as ESP does, ESP's upper half stays.
+            if (((ours.r[4] - before.r[4]) & 0xFFFF) != ((theirs.r[4] - esp_before) & 0xFFFF) ||
+                (ours.r[4] >> 16) != (before.r[4] >> 16))
+                why += "ESP " + hex(ours.r[4], 8) + " against a move of " + hex(theirs.r[4] - esp_before, 8) + "; ";
+            return why;
+        }
+        // A trap (INTO) returns after the instruction, a fault to it.
+        const std::uint16_t return_ip = fault->vector == 4 ? static_cast<std::uint16_t>(CODE_IP + code.size()) : CODE_IP;
+        const auto vector = static_cast<std::uint32_t>(fault->vector);
+        std::string why = compare(ours, theirs, 0, 8);
+        if (ours.ip != guest_word(4 * vector) || ours.seg[1] != guest_word(4 * vector + 2))
+            why += "the host raised interrupt " + std::to_string(vector) + ", the -x machine went to " +
+                   hex(ours.seg[1], 4) + ":" + hex(ours.ip, 4) + "; ";
+        const std::uint32_t frame = linear_address(ours.seg[2], ours.r[4] & 0xFFFF);
+        if (guest_word(frame) != return_ip || guest_word(frame + 2) != CODE_SEGMENT)
+            why += "return address " + hex(guest_word(frame + 2), 4) + ":" + hex(guest_word(frame), 4) + "; ";
+        const std::uint32_t compared = flag::STATUS | DF;
+        if ((guest_word(frame + 4) & compared) != (theirs.eflags & compared))
+            why += "FLAGS pushed " + hex(guest_word(frame + 4) & compared, 4) + " against " +
+                   hex(theirs.eflags & compared, 4) + "; ";
+        return why;
+    }
+
+    // The instance with 66 toggled; it has an encoding in compatibility mode.
+    static Bytes native_of(const Bytes& code) { return *host_cpu::for_compatibility_mode(code); }
+
+    // Collects the first twenty differences.
+    void note(const std::string& why, const Bytes& code, const Registers& before, const char* name = "")
+    {
+        if (!why.empty() && ++failed <= 20)
+            failures += std::string(name) + " " + hex_bytes(code) + "from " + describe(before) + ": " + why + "\n";
+    }
+
+    unsigned failed = 0;
+    std::string failures;
+};
+
+struct AccumulatorForm {
+    const char* name;
+    std::uint8_t opcode;
+    bool base;  // an immediate byte follows: AAM's and AAD's base
+};
+
+constexpr AccumulatorForm ACCUMULATOR_FORMS[] = {
+    {"DAA", 0x27, false}, {"DAS", 0x2F, false}, {"AAA", 0x37, false}, {"AAS", 0x3F, false},
+    {"AAM", 0xD4, true},  {"AAD", 0xD5, true},  {"SALC", 0xD6, false},
+};
+
+// Every AL with every CF and AF, AH at 00, FF and at random; AAM and AAD with every base
+// on random AX values, AAM 0 raising the divide error. With and without 66, which changes
+// nothing here.
+TEST_F(CompatibilityModeOracle, DecimalAdjustmentsAndSalcAgreeOnEveryOperand)
+{
+    std::mt19937 random(27);
+    unsigned compared = 0, divide_errors = 0;
+    for (const AccumulatorForm& form : ACCUMULATOR_FORMS)
+        for (unsigned value = 0; value < 256; ++value)
+            for (unsigned variant = 0; variant < (form.base ? 16u : 12u); ++variant) {
+                Bytes code;
+                if (random() % 2 == 0)
+                    code.push_back(0x66);
+                code.push_back(form.opcode);
+                Registers before = random_registers(random);
+                if (form.base) {
+                    code.push_back(static_cast<std::uint8_t>(value));
+                    divide_errors += value == 0 && form.opcode == 0xD4;
+                } else {
+                    const std::uint32_t ah = variant % 3 == 0 ? 0x00 : variant % 3 == 1 ? 0xFF : random() & 0xFF;
+                    before.r[0] = (before.r[0] & 0xFFFF0000) | ah << 8 | value;
+                    before.eflags = (before.eflags & ~(flag::CF | flag::AF)) | ((variant & 1) != 0 ? flag::CF : 0) |
+                                    ((variant & 2) != 0 ? flag::AF : 0);
+                }
+                host_cpu::State theirs{};
+                note(differences(code, native_of(code), before, theirs), code, before, form.name);
+                ++compared;
+            }
+    EXPECT_EQ(failed, 0u) << failures;
+    EXPECT_EQ(compared, 256u * (5 * 12 + 2 * 16));
+    EXPECT_EQ(divide_errors, 16u);
+}
+
+// BOUND of a register against the pair at [0200] (the host's: an absolute address),
+// the index at either bound, one past it or anywhere, in both sizes: out of range it
+// raises interrupt 5, which returns to the BOUND.
+TEST_F(CompatibilityModeOracle, BoundAgreesInsideAndOutsideItsRange)
+{
+    std::mt19937 random(62);
+    unsigned raised = 0;
+    for (unsigned trial = 0; trial < 3000; ++trial) {
+        const bool wide = trial % 2 == 1;
+        const unsigned size = wide ? 4 : 2;
+        unsigned index_register = 0;
+        do
+            index_register = random() % 8;
+        while (index_register == 4);
+        Bytes code;
+        if (wide)
+            code.push_back(0x66);
+        code.insert(code.end(), {0x62, static_cast<std::uint8_t>(index_register << 3 | 6), 0x00, 0x02});
+        Bytes native = native_of({code.begin(), code.end() - 3});
+        native.insert(native.end(), {static_cast<std::uint8_t>(index_register << 3 | 4), 0x25});
+        for (unsigned k = 0; k < 4; ++k)
+            native.push_back(static_cast<std::uint8_t>(host.data_address() >> (8 * k)));
+
+        const std::uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFF;
+        const std::uint32_t lower = random_operand(random) & mask, upper = random_operand(random) & mask;
+        Registers before = random_registers(random);
+        const std::uint32_t near[] = {lower, upper, lower - 1, upper + 1, random_operand(random)};
+        const std::uint32_t index = near[random() % std::size(near)] & mask;
+        before.r[index_register] = (before.r[index_register] & ~mask) | index;
+        const std::uint32_t at = linear_address(before.seg[3], 0x0200);
+        for (unsigned k = 0; k < size; ++k) {
+            guest_memory[at + k] = host.data()[k] = static_cast<std::uint8_t>(lower >> (8 * k));
+            guest_memory[at + size + k] = host.data()[size + k] = static_cast<std::uint8_t>(upper >> (8 * k));
+        }
+        host_cpu::State theirs{};
+        note(differences(code, native, before, theirs), code, before);
+        raised += cpu.IP != CODE_IP + code.size();
+    }
+    EXPECT_EQ(failed, 0u) << failures;
+    EXPECT_GT(raised, 600u) << "BOUND out of range";
+    EXPECT_LT(raised, 2400u) << "BOUND in range";
+}
+
+// INTO on random flags: with OF set it raises interrupt 4, which returns after it.
+TEST_F(CompatibilityModeOracle, IntoRaisesInterruptFourOnOverflowOnly)
+{
+    std::mt19937 random(4);
+    for (unsigned trial = 0; trial < 200; ++trial) {
+        const Registers before = random_registers(random);
+        host_cpu::State theirs{};
+        const Bytes code{0xCE};
+        note(differences(code, code, before, theirs), code, before);
+    }
+    EXPECT_EQ(failed, 0u) << failures;
+}
+
+// PUSHA and PUSHAD push the stack pointer they started with: the -x machine its own, the
+// host its own; every other word and the stack pointer's move must agree. POPA and POPAD
+// pop the same random words on both, skipping the stored stack pointer.
+TEST_F(CompatibilityModeOracle, PushAllAndPopAllAgreeInBothSizes)
+{
+    std::mt19937 random(60);
+    for (unsigned trial = 0; trial < 400; ++trial) {
+        const bool wide = trial % 2 == 1, pop = trial % 4 >= 2;
+        const unsigned size = wide ? 4 : 2, bytes = 8 * size;
+        Registers before = random_registers(random);
+        before.r[4] |= (random() & 0xFFFF) << 16;  // the upper half a 32-bit PUSHAD pushes too
+        const std::uint32_t top = linear_address(before.seg[2], 0x1000);
+        std::uint8_t* const host_top = host.stack_bytes();
+        std::uint8_t* const host_pushed = host_top - bytes;
+        for (unsigned k = 0; k < bytes; ++k) {
+            if (pop)
+                guest_memory[top + k] = host_top[k] = static_cast<std::uint8_t>(random());
+            else
+                guest_memory[top - bytes + k] = host_pushed[k] = static_cast<std::uint8_t>(random());
+        }
+        Bytes code;
+        if (wide)
+            code.push_back(0x66);
+        code.push_back(pop ? 0x61 : 0x60);
+        host_cpu::State theirs{};
+        std::string why = differences(code, native_of(code), before, theirs);
+        if (!pop)
+            for (unsigned slot = 0; slot < 8; ++slot) {
+                std::uint32_t mine = 0, host_value = 0;
+                for (unsigned k = 0; k < size; ++k) {
+                    mine |= std::uint32_t{guest_memory[top - bytes + slot * size + k]} << (8 * k);
+                    host_value |= std::uint32_t{host_pushed[slot * size + k]} << (8 * k);
+                }
+                // From the top down: DI SI BP SP BX DX CX AX.
+                const unsigned n = 7 - slot;
+                const std::uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFF;
+                const std::uint32_t expected = n == 4 ? host.stack_address() & mask : host_value;
+                if (host_value != expected || mine != (n == 4 ? before.r[4] & mask : host_value))
+                    why += std::string(REGISTER_NAMES[n]) + " pushed " + hex(mine, 2 * size) + " against " +
+                           hex(host_value, 2 * size) + "; ";
+            }
+        note(why, code, before);
+    }
+    EXPECT_EQ(failed, 0u) << failures;
+}
+
+}  // namespace
