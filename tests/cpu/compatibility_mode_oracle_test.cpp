@@ -1,10 +1,10 @@
 // The real-mode forms that 64-bit mode lacks or that reach beyond the registers, against
 // the host CPU in its compatibility mode (tests/cpu/host_cpu.h): the decimal adjustments
 // and SALC on every AL with every CF and AF, AAM and AAD with every base (AAM 0 a divide
-// error), BOUND inside and outside its range, INTO, PUSHA and POPA in both sizes. A fault
-// on the host must be the interrupt the -x machine entered, with the same return address
-// and the flags it pushed as the host had them. Only the flags Intel leaves undefined are
-// masked.
+// error), BOUND inside and outside its range, INTO, and PUSHA, POPA, LES and LDS in both
+// sizes. A fault on the host must be the interrupt the -x machine entered, with the same
+// return address and the flags it pushed as the host had them. Only the flags Intel
+// leaves undefined are masked.
 #include "tests/cpu/host_oracle.h"
 
 namespace {
@@ -68,6 +68,43 @@ protected:
 
     // The instance with 66 toggled; it has an encoding in compatibility mode.
     static Bytes native_of(const Bytes& code) { return *host_cpu::for_compatibility_mode(code); }
+
+    // `op reg,[0200]` with the operand-size prefix or not: the real-mode bytes, and the
+    // host's with the operand at the region's data, an absolute address.
+    struct OnMemory {
+        Bytes here, native;
+    };
+    OnMemory on_memory(bool wide, std::uint8_t opcode, unsigned reg) const
+    {
+        OnMemory m;
+        if (wide)
+            m.here.push_back(0x66);
+        m.here.push_back(opcode);
+        m.native = native_of(m.here);
+        m.here.insert(m.here.end(), {static_cast<std::uint8_t>(reg << 3 | 6), 0x00, 0x02});
+        m.native.insert(m.native.end(), {static_cast<std::uint8_t>(reg << 3 | 4), 0x25});
+        for (unsigned k = 0; k < 4; ++k)
+            m.native.push_back(static_cast<std::uint8_t>(host.data_address() >> (8 * k)));
+        return m;
+    }
+
+    // The same bytes at DS:0200 here and at the region's data.
+    void put_operand(const Registers& before, const Bytes& bytes)
+    {
+        const std::uint32_t at = linear_address(before.seg[3], 0x0200);
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            guest_memory[at + k] = host.data()[k] = bytes[k];
+    }
+
+    // A register other than SP.
+    static unsigned random_register(std::mt19937& random)
+    {
+        unsigned n = 0;
+        do
+            n = random() % 8;
+        while (n == 4);
+        return n;
+    }
 
     // Collects the first twenty differences.
     void note(const std::string& why, const Bytes& code, const Registers& before, const char* name = "")
@@ -134,33 +171,22 @@ TEST_F(CompatibilityModeOracle, BoundAgreesInsideAndOutsideItsRange)
     for (unsigned trial = 0; trial < 3000; ++trial) {
         const bool wide = trial % 2 == 1;
         const unsigned size = wide ? 4 : 2;
-        unsigned index_register = 0;
-        do
-            index_register = random() % 8;
-        while (index_register == 4);
-        Bytes code;
-        if (wide)
-            code.push_back(0x66);
-        code.insert(code.end(), {0x62, static_cast<std::uint8_t>(index_register << 3 | 6), 0x00, 0x02});
-        Bytes native = native_of({code.begin(), code.end() - 3});
-        native.insert(native.end(), {static_cast<std::uint8_t>(index_register << 3 | 4), 0x25});
-        for (unsigned k = 0; k < 4; ++k)
-            native.push_back(static_cast<std::uint8_t>(host.data_address() >> (8 * k)));
-
+        const unsigned index_register = random_register(random);
+        const OnMemory bound = on_memory(wide, 0x62, index_register);
         const std::uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFF;
         const std::uint32_t lower = random_operand(random) & mask, upper = random_operand(random) & mask;
         Registers before = random_registers(random);
         const std::uint32_t near[] = {lower, upper, lower - 1, upper + 1, random_operand(random)};
         const std::uint32_t index = near[random() % std::size(near)] & mask;
         before.r[index_register] = (before.r[index_register] & ~mask) | index;
-        const std::uint32_t at = linear_address(before.seg[3], 0x0200);
-        for (unsigned k = 0; k < size; ++k) {
-            guest_memory[at + k] = host.data()[k] = static_cast<std::uint8_t>(lower >> (8 * k));
-            guest_memory[at + size + k] = host.data()[size + k] = static_cast<std::uint8_t>(upper >> (8 * k));
-        }
+        Bytes pair;
+        for (std::uint32_t v : {lower, upper})
+            for (unsigned k = 0; k < size; ++k)
+                pair.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        put_operand(before, pair);
         host_cpu::State theirs{};
-        note(differences(code, native, before, theirs), code, before);
-        raised += cpu.IP != CODE_IP + code.size();
+        note(differences(bound.here, bound.native, before, theirs), bound.here, before);
+        raised += cpu.IP != CODE_IP + bound.here.size();
     }
     EXPECT_EQ(failed, 0u) << failures;
     EXPECT_GT(raised, 600u) << "BOUND out of range";
@@ -222,6 +248,38 @@ TEST_F(CompatibilityModeOracle, PushAllAndPopAllAgreeInBothSizes)
                            hex(host_value, 2 * size) + "; ";
             }
         note(why, code, before);
+    }
+    EXPECT_EQ(failed, 0u) << failures;
+}
+
+// LES and LDS of both sizes: the offset into the register (a word keeping the upper
+// half), the segment from the word after it. The host takes no segment but its flat
+// one and, in ES, the null selector: the segments are those two.
+TEST_F(CompatibilityModeOracle, LesAndLdsLoadTheOffsetAndTheSegmentAfterIt)
+{
+    std::mt19937 random(0xC4);
+    const std::uint16_t flat = host_cpu::HostCpu::flat_selector();
+    for (unsigned trial = 0; trial < 400; ++trial) {
+        const bool wide = trial % 2 == 1, into_ds = trial % 4 >= 2;
+        const unsigned size = wide ? 4 : 2;
+        const OnMemory load = on_memory(wide, into_ds ? 0xC5 : 0xC4, random_register(random));
+        Registers before = random_registers(random);
+        const std::uint16_t segment = into_ds || random() % 2 == 0 ? flat : 0;
+        Bytes pointer;
+        const std::uint32_t offset = random_operand(random);
+        for (unsigned k = 0; k < size; ++k)
+            pointer.push_back(static_cast<std::uint8_t>(offset >> (8 * k)));
+        pointer.insert(pointer.end(), {static_cast<std::uint8_t>(segment), static_cast<std::uint8_t>(segment >> 8)});
+        for (unsigned k = 0; k < 4; ++k)
+            pointer.push_back(static_cast<std::uint8_t>(random()));
+        put_operand(before, pointer);
+        host_cpu::State theirs{};
+        std::string why = differences(load.here, load.native, before, theirs);
+        const Registers ours = our_registers();
+        const std::uint16_t mine = into_ds ? ours.seg[3] : ours.seg[0], host_segment = into_ds ? host.ds_after() : host.es_after();
+        if (mine != host_segment)
+            why += std::string(into_ds ? "DS " : "ES ") + hex(mine, 4) + " against " + hex(host_segment, 4) + "; ";
+        note(why, load.here, before);
     }
     EXPECT_EQ(failed, 0u) << failures;
 }

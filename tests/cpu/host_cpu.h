@@ -6,9 +6,11 @@
 // encoding means the same once the operand-size prefix is toggled, but for a few opcodes
 // that 64-bit mode gives other meanings (for_64_bit_mode). In compatibility mode
 // (run_compatible: a far return into the 32-bit user code segment and back) every
-// real-mode opcode exists, DAA to SALC, PUSHA, BOUND and INTO included, ESP is loaded
-// and stored too, and a fault the instruction raises (a divide error, BOUND's range,
-// INTO's overflow) is caught and reported with the registers as the fault left them.
+// real-mode opcode exists, DAA to SALC, PUSHA, BOUND and INTO included; ESP is loaded
+// and stored too, ES and DS are kept as the instruction leaves them (the code after it
+// stores through DS: it must not be left 0), and a fault the instruction raises (a
+// divide error, BOUND's range, INTO's overflow) is caught and reported with the
+// registers as the fault left them.
 #pragma once
 
 #include <signal.h>
@@ -165,6 +167,17 @@ public:
     std::uint32_t data_address() const { return address(DATA_AT); }
     static constexpr std::size_t DATA_SIZE = 1024;
 
+    // ES and DS as the instructions left them in compatibility mode, and the selector of
+    // the flat data segment they start with (SS's), the one valid selector besides 0.
+    std::uint16_t es_after() const { return selector_after(0); }
+    std::uint16_t ds_after() const { return selector_after(2); }
+    static std::uint16_t flat_selector()
+    {
+        std::uint16_t ss = 0;
+        asm("mov %%ss, %0" : "=r"(ss));
+        return ss;
+    }
+
     // The stack the instruction may use in compatibility mode: ESP at stack_address()
     // has STACK_ABOVE bytes above it, and room for the kernel's signal frame below.
     std::uint8_t* stack_bytes() { return region_ + GUEST_STACK_AT; }
@@ -175,13 +188,20 @@ private:
     // The registers and flags, the saved RSP, DS and ES, the code, the operands, the
     // instruction's stack and, above it, the stack the code's own pushes use.
     static constexpr std::size_t SIZE = 0x10000, STATE_AT = 0, FLAGS_AT = STATE_AT + 32, SAVED_RSP_AT = 48,
-                                 SAVED_SEGMENTS_AT = 56, CODE_AT = 256, DATA_AT = 2048, GUEST_STACK_AT = 0xF000,
+                                 SAVED_SEGMENTS_AT = 56, SELECTORS_AFTER_AT = 60, CODE_AT = 256, DATA_AT = 2048, GUEST_STACK_AT = 0xF000,
                                  OWN_STACK_TOP = 0xFFF0;
     static constexpr std::uint8_t ESP = 4;
 
     std::uint32_t address(std::size_t offset) const
     {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(region_) + offset);
+    }
+
+    std::uint16_t selector_after(std::size_t at) const
+    {
+        std::uint16_t v = 0;
+        std::memcpy(&v, region_ + SELECTORS_AFTER_AT + at, 2);
+        return v;
     }
 
     void load(const State& s)
@@ -238,6 +258,8 @@ private:
         after_instruction_ = address(CODE_AT + c.size());
         if (compatibility) {
             bytes({0x89}), absolute(ESP, STATE_AT + 4 * ESP);   // MOV [state],ESP
+            bytes({0x8C}), absolute(0, SELECTORS_AFTER_AT);      // MOV [after],ES
+            bytes({0x8C}), absolute(3, SELECTORS_AFTER_AT + 2);  // MOV [after],DS
             bytes({0xBC}), dword(address(OWN_STACK_TOP - 64));  // MOV ESP,top
         }
         bytes({0x9C, 0x8F}), absolute(0, FLAGS_AT);  // PUSHF; POP [flags]
