@@ -1,8 +1,8 @@
 // The real-mode forms that 64-bit mode lacks or that reach beyond the registers, against
 // the host CPU in its compatibility mode (tests/cpu/host_cpu.h): the decimal adjustments
 // and SALC on every AL with every CF and AF, AAM and AAD with every base (AAM 0 a divide
-// error), BOUND inside and outside its range, INTO, and PUSHA, POPA, LES and LDS in both
-// sizes. A fault on the host must be the interrupt the -x machine entered, with the same
+// error), DIV and IDIV where they raise the divide error, BOUND inside and outside its
+// range, INTO, and PUSHA, POPA, LES and LDS in both sizes. A fault on the host must be the interrupt the -x machine entered, with the same
 // return address and the flags it pushed as the host had them. Only the flags Intel
 // leaves undefined are masked.
 #include "tests/cpu/host_oracle.h"
@@ -159,6 +159,36 @@ TEST_F(CompatibilityModeOracle, DecimalAdjustmentsAndSalcAgreeOnEveryOperand)
     EXPECT_EQ(failed, 0u) << failures;
     EXPECT_EQ(compared, 256u * (5 * 12 + 2 * 16));
     EXPECT_EQ(divide_errors, 16u);
+}
+
+// DIV and IDIV of bytes, words and doublewords in a register, the divisor often 0 or
+// small: a zero divisor or a quotient too wide raises interrupt 0, which returns to the
+// division; any other quotient and remainder must agree.
+TEST_F(CompatibilityModeOracle, DivisionsRaiseTheDivideErrorWhereTheHostDoes)
+{
+    std::mt19937 random(0xF7);
+    unsigned raised = 0;
+    for (unsigned trial = 0; trial < 4000; ++trial) {
+        const bool wide = random() % 2 == 0, byte = random() % 3 == 0;
+        const unsigned kind = 6 + random() % 2;  // DIV, IDIV
+        const unsigned divisor_register = byte ? random() % 8 : random_register(random);
+        Bytes code;
+        if (wide && !byte)
+            code.push_back(0x66);
+        code.insert(code.end(), {static_cast<std::uint8_t>(byte ? 0xF6 : 0xF7),
+                                 static_cast<std::uint8_t>(0xC0 | kind << 3 | divisor_register)});
+        Registers before = random_registers(random);
+        if (random() % 3 == 0)
+            before.r[divisor_register & (byte ? 3 : 7)] &= byte && divisor_register >= 4 ? 0xFFFF00FF : 0xFFFF0000;
+        else if (random() % 2 == 0)
+            before.r[divisor_register & (byte ? 3 : 7)] = random() % 5;
+        host_cpu::State theirs{};
+        note(differences(code, native_of(code), before, theirs), code, before);
+        raised += cpu.IP != CODE_IP + code.size();
+    }
+    EXPECT_EQ(failed, 0u) << failures;
+    EXPECT_GT(raised, 500u) << "divide errors";
+    EXPECT_LT(raised, 3500u) << "divisions that complete";
 }
 
 // BOUND of a register against the pair at [0200] (the host's: an absolute address),

@@ -7,10 +7,11 @@
 // AAS, AAM, AAD and SALC, which the host's 64-bit mode lacks, run in its compatibility
 // mode (and are left out where the kernel runs no 32-bit code).
 //
-// Left out: forms that read or write ESP (the host's stack pointer stays its own), a
-// division that raises interrupt 0 (checked elsewhere), and the results Intel leaves
-// undefined: a 16-bit double shift past 16, a 16-bit BSWAP, the destination of BSF and
-// BSR of zero.
+// Left out: forms that read or write ESP (the host's stack pointer stays its own), and
+// an instruction that raises an interrupt (compatibility_mode_oracle_test.cpp has them:
+// DIV, IDIV, AAM 0, BOUND, INTO, and PUSHA, POPA, LES and LDS with their stack and
+// memory), and the results Intel leaves undefined: a 16-bit double shift past 16, a
+// 16-bit BSWAP, the destination of BSF and BSR of zero.
 #include <map>
 #include <set>
 
