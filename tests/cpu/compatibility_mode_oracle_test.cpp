@@ -11,14 +11,23 @@ namespace {
 
 using namespace host_oracle;
 
+// Interrupts 0, 4 and 5 lead to a HLT, where a decoded block of the -x machine stops.
+constexpr std::uint16_t HANDLER_IP = 0x0300;
+
 class CompatibilityModeOracle : public HostCpuOracle {
 protected:
     void SetUp() override
     {
         HostCpuOracle::SetUp();
-        if (!IsSkipped() && !host_cpu::HostCpu::compatibility_mode_works())
+        if (IsSkipped())
+            return;
+        if (!host_cpu::HostCpu::compatibility_mode_works())
             GTEST_SKIP() << "this kernel runs no 32-bit code in a 64-bit process (no IA-32 emulation): "
                             "nothing compared";
+        for (std::uint32_t vector : {0u, 4u, 5u})
+            for (unsigned k = 0; k < 4; ++k)
+                guest_memory[4 * vector + k] = static_cast<std::uint8_t>((CODE_SEGMENT << 16 | HANDLER_IP) >> (8 * k));
+        guest_memory[linear_address(CODE_SEGMENT, HANDLER_IP)] = 0xF4;
     }
 
     std::uint16_t guest_word(std::uint32_t linear) const
@@ -26,32 +35,62 @@ protected:
         return static_cast<std::uint16_t>(guest_memory[linear] | guest_memory[linear + 1] << 8);
     }
 
-    // Runs the real-mode instance here and its compatibility-mode encoding (`native`) on
-    // the host from `before`, ESP there at the region's stack (or `host_esp`), and says what
-    // differs; the host's state is left in `theirs`.
-    std::string differences(const Bytes& code, const Bytes& native, const Registers& before, host_cpu::State& theirs,
-                            std::optional<std::uint32_t> host_esp = std::nullopt)
+    // Runs the real-mode instructions here, single-stepped and as a decoded block, and
+    // their compatibility-mode encoding (`native`) on the host from `before`, ESP there at
+    // the region's stack, and says what differs; the host's state is left in `theirs`.
+    std::string differences(const Bytes& code, const Bytes& native, const Registers& before, host_cpu::State& theirs)
     {
-        Registers ours{};
-        if (!run_here(code, before, ours))
-            return "the -x machine stopped; ";
         theirs = host_state(before);
-        theirs.r[4] = host_esp.value_or(host.stack_address());
-        const std::uint32_t esp_before = theirs.r[4];
+        theirs.r[4] = host.stack_address();
         const std::optional<host_cpu::Fault> fault = host.run_compatible(native, theirs);
-        if (!fault) {
-            if (ours.ip != CODE_IP + code.size() || ours.seg[1] != CODE_SEGMENT)
-                return "the -x machine went to " + hex(ours.seg[1], 4) + ":" + hex(ours.ip, 4) + "; ";
-            std::string why = compare(ours, theirs, (flag::STATUS | DF) & ~undefined_flags(decoded(code), before), 8);
-            // The real-mode stack is 16-bit: SP moves as ESP does, ESP's upper half stays.
-            if (((ours.r[4] - before.r[4]) & 0xFFFF) != ((theirs.r[4] - esp_before) & 0xFFFF) ||
-                (ours.r[4] >> 16) != (before.r[4] >> 16))
-                why += "ESP " + hex(ours.r[4], 8) + " against a move of " + hex(theirs.r[4] - esp_before, 8) + "; ";
-            return why;
+        host_faulted = fault.has_value();
+        std::string why;
+        for (bool block : {false, true}) {
+            Registers ours{};
+            if (block)
+                run_in_engine(code, before, ours);  // an interrupt taken stops at the handler's HLT
+            else if (!step_through(code, before, ours))
+                return "the -x machine stopped; ";
+            const std::string d = fault ? fault_differences(code, before, ours, theirs, *fault)
+                                        : end_differences(code, before, ours, theirs);
+            if (!d.empty())
+                why += (block ? "in a block: " : "") + d;
         }
-        // A trap (INTO) returns after the instruction, a fault to it.
-        const std::uint16_t return_ip = fault->vector == 4 ? static_cast<std::uint16_t>(CODE_IP + code.size()) : CODE_IP;
-        const auto vector = static_cast<std::uint32_t>(fault->vector);
+        return why;
+    }
+
+    // The instructions single-stepped until they are left.
+    static bool step_through(const Bytes& code, const Registers& before, Registers& ours)
+    {
+        bool ran = run_here(code, before, ours);
+        while (ran && ours.seg[1] == CODE_SEGMENT && ours.ip > CODE_IP && ours.ip < CODE_IP + code.size())
+            ran = run_here({code.begin() + (ours.ip - CODE_IP), code.end()}, ours, ours);
+        return ran;
+    }
+
+    std::string end_differences(const Bytes& code, const Registers& before, const Registers& ours,
+                                const host_cpu::State& theirs) const
+    {
+        if (ours.ip != CODE_IP + code.size() || ours.seg[1] != CODE_SEGMENT)
+            return "the -x machine went to " + hex(ours.seg[1], 4) + ":" + hex(ours.ip, 4) + "; ";
+        std::string why = compare(ours, theirs, (flag::STATUS | DF) & ~undefined_flags(decoded(code), before), 8);
+        // The real-mode stack is 16-bit: SP moves as ESP does, ESP's upper half stays.
+        const std::uint32_t host_move = theirs.r[4] - host.stack_address();
+        if (((ours.r[4] - before.r[4]) & 0xFFFF) != (host_move & 0xFFFF) || (ours.r[4] >> 16) != (before.r[4] >> 16))
+            why += "ESP " + hex(ours.r[4], 8) + " against a move of " + hex(host_move, 8) + "; ";
+        return why;
+    }
+
+    // The interrupt the host raised at the last instruction, taken by the -x machine: a
+    // trap (INTO) returns after it, a fault to it, and the FLAGS pushed are the host's at
+    // the fault, but those an instruction before it left undefined.
+    std::string fault_differences(const Bytes& code, const Registers& before, const Registers& ours,
+                                  const host_cpu::State& theirs, host_cpu::Fault fault) const
+    {
+        const auto vector = static_cast<std::uint32_t>(fault.vector);
+        const std::size_t length = last_length(code);
+        const auto at = static_cast<std::uint16_t>(CODE_IP + code.size() - length);
+        const std::uint16_t return_ip = vector == 4 ? static_cast<std::uint16_t>(CODE_IP + code.size()) : at;
         std::string why = compare(ours, theirs, 0, 8);
         if (ours.ip != guest_word(4 * vector) || ours.seg[1] != guest_word(4 * vector + 2))
             why += "the host raised interrupt " + std::to_string(vector) + ", the -x machine went to " +
@@ -59,11 +98,21 @@ protected:
         const std::uint32_t frame = linear_address(ours.seg[2], ours.r[4] & 0xFFFF);
         if (guest_word(frame) != return_ip || guest_word(frame + 2) != CODE_SEGMENT)
             why += "return address " + hex(guest_word(frame + 2), 4) + ":" + hex(guest_word(frame), 4) + "; ";
-        const std::uint32_t compared = flag::STATUS | DF;
+        const std::uint32_t compared =
+            (flag::STATUS | DF) & ~(length < code.size() ? undefined_flags(decoded(code), before) : 0);
         if ((guest_word(frame + 4) & compared) != (theirs.eflags & compared))
             why += "FLAGS pushed " + hex(guest_word(frame + 4) & compared, 4) + " against " +
                    hex(theirs.eflags & compared, 4) + "; ";
         return why;
+    }
+
+    // The length of the last instruction in code, the one that may fault.
+    static std::size_t last_length(const Bytes& code)
+    {
+        std::size_t at = 0, length = 0;
+        for (; at < code.size(); at += length)
+            length = decoded({code.begin() + static_cast<std::ptrdiff_t>(at), code.end()}).length;
+        return length;
     }
 
     // The instance with 66 toggled; it has an encoding in compatibility mode.
@@ -115,6 +164,7 @@ protected:
 
     unsigned failed = 0;
     std::string failures;
+    bool host_faulted = false;  // on the last differences()
 };
 
 struct AccumulatorForm {
@@ -184,7 +234,7 @@ TEST_F(CompatibilityModeOracle, DivisionsRaiseTheDivideErrorWhereTheHostDoes)
             before.r[divisor_register & (byte ? 3 : 7)] = random() % 5;
         host_cpu::State theirs{};
         note(differences(code, native_of(code), before, theirs), code, before);
-        raised += cpu.IP != CODE_IP + code.size();
+        raised += host_faulted;
     }
     EXPECT_EQ(failed, 0u) << failures;
     EXPECT_GT(raised, 500u) << "divide errors";
@@ -216,7 +266,7 @@ TEST_F(CompatibilityModeOracle, BoundAgreesInsideAndOutsideItsRange)
         put_operand(before, pair);
         host_cpu::State theirs{};
         note(differences(bound.here, bound.native, before, theirs), bound.here, before);
-        raised += cpu.IP != CODE_IP + bound.here.size();
+        raised += host_faulted;
     }
     EXPECT_EQ(failed, 0u) << failures;
     EXPECT_GT(raised, 600u) << "BOUND out of range";
@@ -234,6 +284,34 @@ TEST_F(CompatibilityModeOracle, IntoRaisesInterruptFourOnOverflowOnly)
         note(differences(code, code, before, theirs), code, before);
     }
     EXPECT_EQ(failed, 0u) << failures;
+}
+
+// INTO after a random form in one decoded block: it reads OF as the engine keeps it
+// after that form, whatever kind of result set it. A form that leaves OF undefined, or
+// a result, is left out.
+TEST_F(CompatibilityModeOracle, IntoReadsTheOverflowEveryFormLeaves)
+{
+    std::mt19937 random(0xCE);
+    const std::vector<OracleForm> forms = oracle_forms();
+    unsigned compared = 0, raised = 0;
+    for (unsigned trial = 0; trial < 3000; ++trial) {
+        Bytes code = register_instance(forms[random() % forms.size()], random() % 2 == 0, random);
+        const x86::X86Instruction producer = decoded(code);
+        const Registers before = random_registers(random);
+        if (!producer.valid || reaches_beyond_registers(producer) || result_undefined(producer, before) ||
+            (undefined_flags(producer, before) & flag::OF) != 0 || undefined_register(producer, before) != 8)
+            continue;
+        Bytes native = native_of(code);
+        code.push_back(0xCE);
+        native.push_back(0xCE);
+        host_cpu::State theirs{};
+        note(differences(code, native, before, theirs), code, before);
+        raised += host_faulted;
+        ++compared;
+    }
+    EXPECT_EQ(failed, 0u) << failures;
+    EXPECT_GT(compared, 1500u);
+    EXPECT_GT(raised, 100u) << "overflows";
 }
 
 // PUSHA and PUSHAD push the stack pointer they started with: the -x machine its own, the

@@ -1,15 +1,119 @@
-// The -x machine's side of the host-CPU oracle tests: random operands and states, one
-// real-mode instance run single-stepped or as a decoded block, the host's run of the
-// same (in 64-bit mode where the instance means the same there, else in compatibility
-// mode), and the comparison of the two.
+// What the host-CPU oracle tests share: the integer forms of the opcode maps the host
+// judges and random register instances of them, random operands and states, one
+// real-mode instance run on the -x machine single-stepped or as a decoded block, the
+// host's run of the same (in 64-bit mode where the instance means the same there, else
+// in compatibility mode), and the comparison of the two.
 #pragma once
 
+#include "cpu/x86/opcode_maps.h"
 #include "tests/cpu/differential.h"
 #include "tests/cpu/host_cpu.h"
 
 namespace host_oracle {
 
 using namespace differential;
+using x86::Operand;
+
+// --- The forms compared ---
+
+inline bool oracle_family(Family f, std::uint8_t sub)
+{
+    using enum Family;
+    switch (f) {
+    case alu: case test: case inc_dec: case unary: case shift: case double_shift: case imul: case mov: case extend:
+    case xchg: case xadd: case cmpxchg: case setcc: case convert: case bit_test: case bit_scan:
+    case bswap: case nop: case bcd: case salc:
+        return true;
+    case flag:  // CLI and STI are the host's to refuse
+        return sub != static_cast<std::uint8_t>(x86::FlagOp::cli) && sub != static_cast<std::uint8_t>(x86::FlagOp::sti);
+    default: return false;
+    }
+}
+
+// A register operand that is SP or ESP, or a segment or memory operand.
+inline bool reaches_beyond_registers(const x86::X86Instruction& insn)
+{
+    const unsigned low = insn.counted_opcode == 0x0F ? insn.opcode & 7 : insn.counted_opcode & 7;
+    for (Operand kind : insn.entry.operands)
+        switch (kind) {
+        case Operand::Ew: case Operand::Ev: if (insn.rm() == 4) return true; break;
+        case Operand::Gw: case Operand::Gv: if (insn.reg() == 4) return true; break;
+        case Operand::Zv: if (low == 4) return true; break;
+        case Operand::Sw: case Operand::Ob: case Operand::Ov: case Operand::M: case Operand::Mp: case Operand::Ma:
+        case Operand::Mq: return true;
+        default: break;
+        }
+    return insn.memory_operand;
+}
+
+struct OracleForm {
+    std::string name;
+    Bytes opcode;  // one byte, or 0F and one
+    int reg;       // the group entry's reg field, or -1
+};
+
+inline std::vector<OracleForm> oracle_forms()
+{
+    std::vector<OracleForm> forms;
+    auto add = [&](const x86::OpcodeRow& row, const Bytes& opcode) {
+        if (row.family == Family::group) {
+            for (unsigned reg = 0; reg < 8; ++reg) {
+                const x86::OpcodeRow& entry = x86::group_entry(static_cast<x86::Group>(row.sub), reg);
+                if (entry.valid() && oracle_family(entry.family, entry.sub))
+                    forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg),
+                                     opcode, static_cast<int>(reg)});
+            }
+        } else if (row.valid() && oracle_family(row.family, row.sub)) {
+            forms.push_back({std::string(row.mnemonic) + " " + hex_bytes(opcode), opcode, -1});
+        }
+    };
+    for (unsigned op = 0; op < 256; ++op) {
+        if (x86::one_byte_map[op].family == Family::two_byte) {
+            for (unsigned op2 = 0; op2 < 256; ++op2)
+                add(x86::two_byte_map[op2], {0x0F, static_cast<std::uint8_t>(op2)});
+        } else {
+            add(x86::one_byte_map[op], {static_cast<std::uint8_t>(op)});
+        }
+    }
+    return forms;
+}
+
+// An instance with a register ModRM (the group's reg field kept) and random immediates.
+inline Bytes register_instance(const OracleForm& f, bool operand_32, std::mt19937& random)
+{
+    Bytes b;
+    if (operand_32)
+        b.push_back(0x66);
+    b.insert(b.end(), f.opcode.begin(), f.opcode.end());
+    const std::size_t m = b.size();
+    while (b.size() < x86::MAX_LENGTH)
+        b.push_back(static_cast<std::uint8_t>(random()));
+    b[m] |= 0xC0;
+    if (f.reg >= 0)
+        b[m] = static_cast<std::uint8_t>((b[m] & ~0x38) | f.reg << 3);
+    b.resize(decoded(b).length);
+    return b;
+}
+
+// Whether Intel leaves this instance's result undefined.
+inline bool result_undefined(const x86::X86Instruction& insn, const Registers& s)
+{
+    const Family f = insn.entry.family;
+    if (f == Family::double_shift && insn.operand_size == 16 && shift_count(insn, s) > 16)
+        return true;
+    return f == Family::bswap && insn.operand_size == 16;
+}
+
+// BSF and BSR of zero leave the destination undefined.
+inline unsigned undefined_register(const x86::X86Instruction& insn, const Registers& s)
+{
+    if (insn.entry.family != Family::bit_scan)
+        return 8;
+    const std::uint32_t source = insn.operand_size == 16 ? s.r[insn.rm()] & 0xFFFF : s.r[insn.rm()];
+    return source == 0 ? insn.reg() : 8;
+}
+
+// --- Running them ---
 
 inline std::uint32_t random_operand(std::mt19937& random)
 {
