@@ -1,10 +1,12 @@
 // The real-mode forms that 64-bit mode lacks or that reach beyond the registers, against
-// the host CPU in its compatibility mode (tests/cpu/host_cpu.h): the decimal adjustments
-// and SALC on every AL with every CF and AF, AAM and AAD with every base (AAM 0 a divide
-// error), DIV and IDIV where they raise the divide error, BOUND inside and outside its
-// range, INTO, and PUSHA, POPA, LES and LDS in both sizes. A fault on the host must be the interrupt the -x machine entered, with the same
-// return address and the flags it pushed as the host had them. Only the flags Intel
-// leaves undefined are masked.
+// the host CPU in its compatibility mode (tests/cpu/host_cpu.h), each run by the -x
+// machine single-stepped and in a decoded block: the decimal adjustments and SALC on
+// every AL with every CF and AF, AAM and AAD with every base (AAM 0 a divide error), DIV
+// and IDIV where they raise the divide error, BOUND inside and outside its range, INTO
+// after every kind of result, and PUSHA, POPA, LES and LDS in both sizes. A fault on the
+// host must be the interrupt the -x machine entered, with the same return address and
+// the flags it pushed as the host had them. Only the flags Intel leaves undefined are
+// masked.
 #include "tests/cpu/host_oracle.h"
 
 namespace {
@@ -26,7 +28,7 @@ protected:
                             "nothing compared";
         for (std::uint32_t vector : {0u, 4u, 5u})
             for (unsigned k = 0; k < 4; ++k)
-                guest_memory[4 * vector + k] = static_cast<std::uint8_t>((CODE_SEGMENT << 16 | HANDLER_IP) >> (8 * k));
+                guest_memory[4 * vector + k] = static_cast<std::uint8_t>((std::uint32_t{CODE_SEGMENT} << 16 | HANDLER_IP) >> (8 * k));
         guest_memory[linear_address(CODE_SEGMENT, HANDLER_IP)] = 0xF4;
     }
 
@@ -315,8 +317,9 @@ TEST_F(CompatibilityModeOracle, IntoReadsTheOverflowEveryFormLeaves)
 }
 
 // PUSHA and PUSHAD push the stack pointer they started with: the -x machine its own, the
-// host its own; every other word and the stack pointer's move must agree. POPA and POPAD
-// pop the same random words on both, skipping the stored stack pointer.
+// host its own; every other word (as the decoded block left them) and the stack
+// pointer's move must agree. POPA and POPAD pop the same random words on both, skipping
+// the stored stack pointer.
 TEST_F(CompatibilityModeOracle, PushAllAndPopAllAgreeInBothSizes)
 {
     std::mt19937 random(60);
@@ -350,8 +353,9 @@ TEST_F(CompatibilityModeOracle, PushAllAndPopAllAgreeInBothSizes)
                 // From the top down: DI SI BP SP BX DX CX AX.
                 const unsigned n = 7 - slot;
                 const std::uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFF;
-                const std::uint32_t expected = n == 4 ? host.stack_address() & mask : host_value;
-                if (host_value != expected || mine != (n == 4 ? before.r[4] & mask : host_value))
+                const bool differ = n == 4 ? mine != (before.r[4] & mask) || host_value != (host.stack_address() & mask)
+                                           : mine != host_value;
+                if (differ)
                     why += std::string(REGISTER_NAMES[n]) + " pushed " + hex(mine, 2 * size) + " against " +
                            hex(host_value, 2 * size) + "; ";
             }
@@ -361,8 +365,9 @@ TEST_F(CompatibilityModeOracle, PushAllAndPopAllAgreeInBothSizes)
 }
 
 // LES and LDS of both sizes: the offset into the register (a word keeping the upper
-// half), the segment from the word after it. The host takes no segment but its flat
-// one and, in ES, the null selector: the segments are those two.
+// half), the segment (as the decoded block left it) from the word after it. The host
+// takes no segment but its flat one and, in ES, the null selector: the segments are
+// those two.
 TEST_F(CompatibilityModeOracle, LesAndLdsLoadTheOffsetAndTheSegmentAfterIt)
 {
     std::mt19937 random(0xC4);
