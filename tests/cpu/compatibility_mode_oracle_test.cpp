@@ -3,10 +3,10 @@
 // machine single-stepped and in a decoded block: the decimal adjustments and SALC on
 // every AL with every CF and AF, AAM and AAD with every base (AAM 0 a divide error), DIV
 // and IDIV where they raise the divide error, BOUND inside and outside its range, INTO
-// after every kind of result, and PUSHA, POPA, LES and LDS in both sizes. A fault on the
-// host must be the interrupt the -x machine entered, with the same return address and
-// the flags it pushed as the host had them. Only the flags Intel leaves undefined are
-// masked.
+// after every kind of result, and PUSHA, POPA, ENTER at every level, LES and LDS in both
+// sizes. A fault on the host must be the interrupt the -x machine entered, with the same
+// return address and the flags it pushed as the host had them. Only the flags Intel
+// leaves undefined are masked.
 #include "tests/cpu/host_oracle.h"
 
 namespace {
@@ -39,11 +39,16 @@ protected:
 
     // Runs the real-mode instructions here, single-stepped and as a decoded block, and
     // their compatibility-mode encoding (`native`) on the host from `before`, ESP there at
-    // the region's stack, and says what differs; the host's state is left in `theirs`.
-    std::string differences(const Bytes& code, const Bytes& native, const Registers& before, host_cpu::State& theirs)
+    // the region's stack (and EBP at host_bp, when given), and says what differs; the
+    // host's state is left in `theirs`.
+    std::string differences(const Bytes& code, const Bytes& native, const Registers& before, host_cpu::State& theirs,
+                            std::optional<std::uint32_t> host_bp = std::nullopt)
     {
         theirs = host_state(before);
         theirs.r[4] = host.stack_address();
+        if (host_bp)
+            theirs.r[5] = *host_bp;
+        host_bp_ = host_bp;
         const std::optional<host_cpu::Fault> fault = host.run_compatible(native, theirs);
         host_faulted = fault.has_value();
         std::string why;
@@ -75,11 +80,19 @@ protected:
     {
         if (ours.ip != CODE_IP + code.size() || ours.seg[1] != CODE_SEGMENT)
             return "the -x machine went to " + hex(ours.seg[1], 4) + ":" + hex(ours.ip, 4) + "; ";
-        std::string why = compare(ours, theirs, (flag::STATUS | DF) & ~undefined_flags(decoded(code), before), 8);
-        // The real-mode stack is 16-bit: SP moves as ESP does, ESP's upper half stays.
-        const std::uint32_t host_move = theirs.r[4] - host.stack_address();
-        if (((ours.r[4] - before.r[4]) & 0xFFFF) != (host_move & 0xFFFF) || (ours.r[4] >> 16) != (before.r[4] >> 16))
-            why += "ESP " + hex(ours.r[4], 8) + " against a move of " + hex(host_move, 8) + "; ";
+        std::string why = compare(ours, theirs, (flag::STATUS | DF) & ~undefined_flags(decoded(code), before),
+                                  host_bp_ ? 5 : 8);
+        // The real-mode stack is 16-bit: SP (and BP into it) moves as ESP does, the upper
+        // half stays.
+        auto moves_alike = [&](unsigned n, std::uint32_t host_before) {
+            const std::uint32_t host_move = theirs.r[n] - host_before;
+            if (((ours.r[n] - before.r[n]) & 0xFFFF) != (host_move & 0xFFFF) || (ours.r[n] >> 16) != (before.r[n] >> 16))
+                why += std::string(REGISTER_NAMES[n]) + " " + hex(ours.r[n], 8) + " against a move of " +
+                       hex(host_move, 8) + "; ";
+        };
+        moves_alike(4, host.stack_address());
+        if (host_bp_)
+            moves_alike(5, *host_bp_);
         return why;
     }
 
@@ -93,7 +106,7 @@ protected:
         const std::size_t length = last_length(code);
         const auto at = static_cast<std::uint16_t>(CODE_IP + code.size() - length);
         const std::uint16_t return_ip = vector == 4 ? static_cast<std::uint16_t>(CODE_IP + code.size()) : at;
-        std::string why = compare(ours, theirs, 0, 8);
+        std::string why = compare(ours, theirs, 0, host_bp_ ? 5 : 8);
         if (ours.ip != guest_word(4 * vector) || ours.seg[1] != guest_word(4 * vector + 2))
             why += "the host raised interrupt " + std::to_string(vector) + ", the -x machine went to " +
                    hex(ours.seg[1], 4) + ":" + hex(ours.ip, 4) + "; ";
@@ -115,6 +128,23 @@ protected:
         for (; at < code.size(); at += length)
             length = decoded({code.begin() + static_cast<std::ptrdiff_t>(at), code.end()}).length;
         return length;
+    }
+
+    // The k-th word of `size` bytes pushed below SP 1000 here and below the region's stack
+    // on the host.
+    struct Pushed {
+        std::uint32_t here, there;
+    };
+    Pushed pushed(const Registers& before, unsigned k, unsigned size)
+    {
+        const std::uint32_t here = linear_address(before.seg[2], 0x1000) - (k + 1) * size;
+        const std::uint8_t* there = host.stack_bytes() - static_cast<std::ptrdiff_t>((k + 1) * size);
+        Pushed p{0, 0};
+        for (unsigned b = 0; b < size; ++b) {
+            p.here |= std::uint32_t{guest_memory[here + b]} << (8 * b);
+            p.there |= std::uint32_t{there[b]} << (8 * b);
+        }
+        return p;
     }
 
     // The instance with 66 toggled; it has an encoding in compatibility mode.
@@ -167,6 +197,9 @@ protected:
     unsigned failed = 0;
     std::string failures;
     bool host_faulted = false;  // on the last differences()
+
+private:
+    std::optional<std::uint32_t> host_bp_;
 };
 
 struct AccumulatorForm {
@@ -343,22 +376,63 @@ TEST_F(CompatibilityModeOracle, PushAllAndPopAllAgreeInBothSizes)
         code.push_back(pop ? 0x61 : 0x60);
         host_cpu::State theirs{};
         std::string why = differences(code, native_of(code), before, theirs);
-        if (!pop)
-            for (unsigned slot = 0; slot < 8; ++slot) {
-                std::uint32_t mine = 0, host_value = 0;
-                for (unsigned k = 0; k < size; ++k) {
-                    mine |= std::uint32_t{guest_memory[top - bytes + slot * size + k]} << (8 * k);
-                    host_value |= std::uint32_t{host_pushed[slot * size + k]} << (8 * k);
-                }
-                // From the top down: DI SI BP SP BX DX CX AX.
-                const unsigned n = 7 - slot;
-                const std::uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFF;
-                const bool differ = n == 4 ? mine != (before.r[4] & mask) || host_value != (host.stack_address() & mask)
-                                           : mine != host_value;
-                if (differ)
-                    why += std::string(REGISTER_NAMES[n]) + " pushed " + hex(mine, 2 * size) + " against " +
-                           hex(host_value, 2 * size) + "; ";
-            }
+        const std::uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFF;
+        for (unsigned n = 0; n < 8 && !pop; ++n) {  // pushed AX CX DX BX SP BP SI DI
+            const Pushed p = pushed(before, n, size);
+            const bool differ = n == 4 ? p.here != (before.r[4] & mask) || p.there != (host.stack_address() & mask)
+                                       : p.here != p.there;
+            if (differ)
+                why += std::string(REGISTER_NAMES[n]) + " pushed " + hex(p.here, 2 * size) + " against " +
+                       hex(p.there, 2 * size) + "; ";
+        }
+        note(why, code, before);
+    }
+    EXPECT_EQ(failed, 0u) << failures;
+}
+
+// ENTER of both sizes at every nesting level (the level byte taken modulo 32), the outer
+// frame pointers copied from below BP: BP pushed, level - 1 pointers copied, then the new
+// frame, BP = the frame and SP lowered by the size. The host's stack pointers are its own:
+// where the two push them (BP, the new frame) each must push its own, and BP and SP must
+// move alike; the copied pointers must agree.
+TEST_F(CompatibilityModeOracle, EnterCopiesTheOuterFramePointersAtEveryLevel)
+{
+    std::mt19937 random(0xC8);
+    constexpr std::uint16_t SP = 0x1000, BP = SP - 0x400;  // the outer frames below BP
+    const std::uint32_t host_bp = host.stack_address() - 0x400;
+    for (unsigned trial = 0; trial < 800; ++trial) {
+        const bool wide = trial % 2 == 1;
+        const unsigned size = wide ? 4 : 2;
+        const std::uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFF;
+        const auto level = static_cast<std::uint8_t>(trial / 2 % 32 | (random() % 4 == 0 ? random() % 8 << 5 : 0));
+        const auto allocated = static_cast<std::uint16_t>(random() % 3 == 0 ? 0 : random() & 0x3F);
+        Bytes code;
+        if (wide)
+            code.push_back(0x66);
+        code.insert(code.end(), {0xC8, static_cast<std::uint8_t>(allocated), static_cast<std::uint8_t>(allocated >> 8), level});
+        Registers before = random_registers(random);
+        before.r[4] |= (random() & 0xFFFF) << 16;  // pushed as the frame by a 32-bit ENTER
+        before.r[5] = (before.r[5] & 0xFFFF0000) | BP;
+        const std::uint32_t guest_bp = linear_address(before.seg[2], BP);
+        std::uint8_t* const host_frames = host.stack_bytes() - 0x400;
+        for (unsigned k = 1; k <= 32 * size; ++k)
+            guest_memory[guest_bp - k] = host_frames[-static_cast<std::ptrdiff_t>(k)] = static_cast<std::uint8_t>(random());
+
+        host_cpu::State theirs{};
+        std::string why = differences(code, native_of(code), before, theirs, host_bp);
+        // BP pushed, the level's pointers copied, the new frame: each its own BP and frame.
+        const unsigned words = 1 + level % 32;
+        for (unsigned k = 0; k < words; ++k) {
+            const Pushed p = pushed(before, k, size);
+            const bool bp = k == 0, frame = k > 0 && k + 1 == words;
+            const bool differ = bp      ? p.here != (before.r[5] & mask) || p.there != (host_bp & mask)
+                                : frame ? p.here != ((before.r[4] - size) & mask) ||
+                                              p.there != ((host.stack_address() - size) & mask)
+                                        : p.here != p.there;
+            if (differ)
+                why += "word " + std::to_string(k) + " pushed " + hex(p.here, 2 * size) + " against " +
+                       hex(p.there, 2 * size) + "; ";
+        }
         note(why, code, before);
     }
     EXPECT_EQ(failed, 0u) << failures;
