@@ -162,10 +162,9 @@ public:
         return works;
     }
 
-    // Memory for the operands, and its address on the host.
+    // Memory for the operands (1 KB), and its address on the host.
     std::uint8_t* data() { return region_ + DATA_AT; }
     std::uint32_t data_address() const { return address(DATA_AT); }
-    static constexpr std::size_t DATA_SIZE = 1024;
 
     // ES and DS as the instructions left them in compatibility mode, and the selector of
     // the flat data segment they start with (SS's), the one valid selector besides 0.
@@ -179,17 +178,16 @@ public:
     }
 
     // The stack the instruction may use in compatibility mode: ESP at stack_address()
-    // has STACK_ABOVE bytes above it, and room for the kernel's signal frame below.
+    // has 256 bytes above it, and below it 50 KB, room for the kernel's signal frame too.
     std::uint8_t* stack_bytes() { return region_ + GUEST_STACK_AT; }
     std::uint32_t stack_address() const { return address(GUEST_STACK_AT); }
-    static constexpr std::size_t STACK_ABOVE = 256;
 
 private:
     // The registers and flags, the saved RSP, DS and ES, the code, the operands, the
     // instruction's stack and, above it, the stack the code's own pushes use.
     static constexpr std::size_t SIZE = 0x10000, STATE_AT = 0, FLAGS_AT = STATE_AT + 32, SAVED_RSP_AT = 48,
-                                 SAVED_SEGMENTS_AT = 56, SELECTORS_AFTER_AT = 60, CODE_AT = 256, DATA_AT = 2048, GUEST_STACK_AT = 0xF000,
-                                 OWN_STACK_TOP = 0xFFF0;
+                                 SAVED_SEGMENTS_AT = 56, SELECTORS_AFTER_AT = 60, CODE_AT = 256, DATA_AT = 2048,
+                                 GUEST_STACK_AT = 0xF000, OWN_STACK_TOP = 0xFFF0;
     static constexpr std::uint8_t ESP = 4;
 
     std::uint32_t address(std::size_t offset) const
@@ -238,7 +236,9 @@ private:
 
         bytes({0x53, 0x55});  // PUSH RBX, PUSH RBP
         if (compatibility) {
-            bytes({0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // PUSH R12..R15: kept by no 32-bit code
+            // PUSH R12..R15: Intel leaves R8-R15 and the upper halves undefined across the
+            // switch to compatibility mode and back.
+            bytes({0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});
             bytes({0x48, 0x89}), absolute(ESP, SAVED_RSP_AT);          // MOV [saved],RSP
             bytes({0x8C, 0xD8, 0x66, 0x89}), absolute(0, SAVED_SEGMENTS_AT);  // MOV EAX,DS; MOV [saved],AX
             bytes({0x8C, 0xC0, 0x66, 0x89}), absolute(0, SAVED_SEGMENTS_AT + 2);
@@ -254,6 +254,7 @@ private:
         bytes({0xFF}), absolute(6, FLAGS_AT), bytes({0x9D});  // PUSH [flags]; POPF (FLAGS_AT's upper half stays 0)
         if (compatibility)
             bytes({0x8B}), absolute(ESP, STATE_AT + 4 * ESP);  // MOV ESP,[state]
+        instruction_at_ = address(CODE_AT + c.size());
         c.insert(c.end(), instruction.begin(), instruction.end());
         after_instruction_ = address(CODE_AT + c.size());
         if (compatibility) {
@@ -276,18 +277,18 @@ private:
             bytes({0x41, 0x5F, 0x41, 0x5E, 0x41, 0x5D, 0x41, 0x5C});  // POP R15..R12
         }
         bytes({0xFC, 0x5D, 0x5B, 0xC3});  // CLD (the ABI's), POP RBP, POP RBX, RET
-        code_end_ = address(CODE_AT + c.size());
         std::memcpy(region_ + CODE_AT, c.data(), c.size());
     }
 
-    // A fault in the region's code resumes after the instruction; any other goes on to
-    // the handler there was before.
+    // A fault at the instructions (or a trap just after them) resumes after them; any
+    // other, such as a kernel's refusal of the far return, goes on to the handler there
+    // was before.
     static void on_fault(int signal, siginfo_t*, void* context)
     {
         auto& registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
         HostCpu* self = running_;
         const auto at = static_cast<std::uint64_t>(registers[REG_RIP]);
-        if (self == nullptr || at < self->address(CODE_AT) || at >= self->code_end_ || self->fault_) {
+        if (self == nullptr || at < self->instruction_at_ || at > self->after_instruction_ || self->fault_) {
             ::sigaction(signal, signal == SIGFPE ? &previous_fpe_ : &previous_segv_, nullptr);
             return;
         }
@@ -296,7 +297,7 @@ private:
     }
 
     std::uint8_t* region_ = nullptr;
-    std::uint32_t after_instruction_ = 0, code_end_ = 0;
+    std::uint32_t instruction_at_ = 0, after_instruction_ = 0;
     std::optional<Fault> fault_;
     inline static HostCpu* running_ = nullptr;
     inline static struct sigaction previous_fpe_ {}, previous_segv_ {};
