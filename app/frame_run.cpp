@@ -2,6 +2,7 @@
 
 #include "app/pc_run_step.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/pc_interface.h"
 #include "debugger/run_request.h"
 
@@ -33,6 +34,8 @@ void begin_frame_run()
     goal = pc_board->vga().next_retrace(last_look);
     start_count = instruction_count;
     aim_at_goal();
+    begin_frame_split(guest_instructions);
+    frame_split_on = true;
 }
 
 bool frame_goal_reached()
@@ -52,6 +55,8 @@ bool frame_goal_reached()
 void end_frame_run(bool reached)
 {
     run_ends_at_guest_instruction.reset();
+    frame_split_on = false;
+    const FrameSplit split = end_frame_split(guest_instructions);
     if (reached)
-        frame_report = {goal.frame, instruction_count - start_count};
+        frame_report = {goal.frame, instruction_count - start_count, split.waiting, split.interrupts};
 }

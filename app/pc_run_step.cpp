@@ -13,6 +13,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/guest_clock.h"
@@ -222,6 +223,8 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
                 limit.allowed = std::max(limit.allowed, *event);
             ran = sleep_halted(limit.allowed);
             timed = pc_board->clock().counts_instructions() ? ran : 0;
+            if (frame_split_on)
+                note_halted_sleep(static_cast<std::uint64_t>(timed));
             executed = false;
         } else {
             ran = timed = run_up_to(limit);
