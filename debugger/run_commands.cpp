@@ -10,6 +10,7 @@
 #include "debugger/disasm/listing.h"
 #include "debugger/instruction_stops.h"
 #include "debugger/time_travel.h"
+#include "debugger/trace_file.h"
 #include "debugger/who_wrote.h"
 #include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
@@ -156,6 +157,7 @@ void frame_command()
 
 void report_run_stop(RunResult stop)
 {
+    close_trace_file();
     if (machine_kind == MachineKind::pc && !stop_messages_shown) {
         clear_engine_stop();
         return;

@@ -16,12 +16,7 @@ std::string frames_session(const std::string& guest, const std::vector<std::stri
                            const std::string& input)
 {
     ScratchFolder folder;
-    copy_guest(folder, guest);
-    std::vector<std::string> arguments = {guest};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    const ProcessRun run = run_zembo(folder, arguments, "\n" + input);
-    EXPECT_EQ(run.exit_status, 0);
-    return transcript_from_first_prompt(run.output);
+    return transcript_from_first_prompt(run_guest_session(folder, guest, options, input).output);
 }
 
 // A graphics mode's beam: 800 dots a line at 25.175 MHz, `lines` a frame, the retrace

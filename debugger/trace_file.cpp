@@ -1,0 +1,170 @@
+#include "debugger/trace_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "cpu/engine/cpu_state.h"
+#include "cpu/engine/execute.h"
+#include "cpu/engine/machine_kind.h"
+#include "cpu/engine/operands.h"
+#include "cpu/engine/pc_state.h"
+#include "cpu/engine/run_stats.h"
+#include "debugger/console_reads.h"
+#include "debugger/disasm/listing.h"
+#include "debugger/run_commands.h"
+
+namespace {
+
+std::FILE* file = nullptr;
+std::string file_name;
+std::uint64_t lines_written = 0;
+
+// The machine before the step, and where the last step left CS:IP.
+TracedRegisters before{};
+std::string before_line;
+std::uint64_t count_before = 0;
+bool stepped = false;
+std::uint16_t after_cs = 0, after_ip = 0;
+
+constexpr const char* GENERAL_NAMES[8] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
+constexpr const char* SEGMENT_NAMES[6] = {"ES", "CS", "SS", "DS", "FS", "GS"};
+constexpr const char* FLAG_NAMES[9] = {"CF", "PF", "AF", "ZF", "SF", "TF", "IF", "DF", "OF"};
+
+// The width the listing's part of a line is padded to, so that the changes line up.
+constexpr std::size_t LISTING_COLUMN = 56;
+
+void write_line(const std::string& line)
+{
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+}
+
+}  // namespace
+
+TracedRegisters traced_registers()
+{
+    TracedRegisters r{};
+    const bool pc = machine_kind == MachineKind::pc;
+    for (unsigned n = 0; n < 8; ++n)
+        r.general[n] = pc ? cpu_dword_register(cpu, n) : *word_registers[n];
+    const std::uint16_t segments[6] = {cpu.ES, cpu.CS, cpu.SS, cpu.DS, pc ? ext.FS : std::uint16_t{0},
+                                       pc ? ext.GS : std::uint16_t{0}};
+    std::copy(std::begin(segments), std::end(segments), r.segments);
+    const std::uint8_t flags[9] = {cpu.CF, cpu.PF, cpu.AF, cpu.ZF, cpu.SF, cpu.TF, cpu.IF, cpu.DF, cpu.OF};
+    std::copy(std::begin(flags), std::end(flags), r.flags);
+    return r;
+}
+
+std::string changed_registers(const TracedRegisters& a, const TracedRegisters& b)
+{
+    std::string out;
+    char part[24];
+    const auto add = [&](const char* text) {
+        if (!out.empty())
+            out += ' ';
+        out += text;
+    };
+    for (unsigned n = 0; n < 8; ++n) {
+        if (a.general[n] == b.general[n])
+            continue;
+        if ((a.general[n] >> 16) != (b.general[n] >> 16))
+            std::snprintf(part, sizeof part, "E%s=%08X", GENERAL_NAMES[n], static_cast<unsigned>(b.general[n]));
+        else
+            std::snprintf(part, sizeof part, "%s=%04X", GENERAL_NAMES[n], static_cast<unsigned>(b.general[n] & 0xFFFF));
+        add(part);
+    }
+    for (unsigned n = 0; n < 6; ++n)
+        if (a.segments[n] != b.segments[n]) {
+            std::snprintf(part, sizeof part, "%s=%04X", SEGMENT_NAMES[n], static_cast<unsigned>(b.segments[n]));
+            add(part);
+        }
+    for (unsigned n = 0; n < 9; ++n)
+        if ((a.flags[n] != 0) != (b.flags[n] != 0)) {
+            std::snprintf(part, sizeof part, "%s=%d", FLAG_NAMES[n], b.flags[n] != 0 ? 1 : 0);
+            add(part);
+        }
+    return out;
+}
+
+void trace_file_command()
+{
+    std::fputs("Fichier de trace : ", stdout);
+    std::string name;
+    read_line_or_end(name);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t\r") + 1);
+    if (name.empty()) {
+        std::fputs("Pas de nom de fichier : rien n'est ecrit\n", stdout);
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(name, error) || error) {
+        std::printf("Le fichier %s existe deja : il n'est pas remplace, rien n'est ecrit\n", name.c_str());
+        return;
+    }
+    const std::optional<std::uint32_t> count = read_instruction_count();
+    if (!count)
+        return;
+    // "x": the file is made here, never over one that appeared since.
+    file = std::fopen(name.c_str(), "wx");
+    if (file == nullptr) {
+        std::printf("Impossible de creer le fichier %s : rien n'est ecrit\n", name.c_str());
+        return;
+    }
+    file_name = name;
+    lines_written = 0;
+    stepped = false;
+    RunRequest request{RunKind::count};
+    request.count = *count;
+    request_run(request);
+}
+
+bool trace_file_open() { return file != nullptr; }
+
+void trace_before_step()
+{
+    if (stepped && (cpu.CS != after_cs || cpu.IP != after_ip)) {
+        char line[48];
+        std::snprintf(line, sizeof line, "interruption vers %04X:%04X", static_cast<unsigned>(cpu.CS),
+                      static_cast<unsigned>(cpu.IP));
+        write_line(line);
+    }
+    before = traced_registers();
+    before_line = list_one(cpu.CS, cpu.IP, false).text;
+    before_line.erase(0, 1);  // the marker
+    if (!before_line.empty() && before_line.back() == '\n')
+        before_line.pop_back();
+    sync_engine_counts();
+    count_before = instruction_count;
+}
+
+void trace_after_step()
+{
+    sync_engine_counts();
+    stepped = true;
+    after_cs = cpu.CS;
+    after_ip = cpu.IP;
+    if (instruction_count == count_before)
+        return;
+    std::string line = std::to_string(instruction_count) + ' ' + before_line;
+    const std::string changes = changed_registers(before, traced_registers());
+    if (!changes.empty()) {
+        line.resize(std::max(line.size() + 2, LISTING_COLUMN), ' ');
+        line += changes;
+    }
+    write_line(line);
+    ++lines_written;
+}
+
+void close_trace_file()
+{
+    if (file == nullptr)
+        return;
+    const bool written = std::fclose(file) == 0;
+    file = nullptr;
+    if (!written)
+        std::printf("Erreur d'ecriture dans %s\n", file_name.c_str());
+    std::printf("Trace : %llu instructions ecrites dans %s\n", static_cast<unsigned long long>(lines_written),
+                file_name.c_str());
+}

@@ -1,0 +1,42 @@
+// "tf" ("tracefile"): runs a number of instructions forward, as "c" does, and writes one
+// line for each into a file of the user's: its number in the run, CS:IP, its bytes and
+// text as the listing shows them, and the registers it changed, such as
+//
+//   42 0190:0107 B81300    MOV AX,0013                          AX=0013 ZF=1 CF=0
+//
+// With -x a 32-bit register whose upper half changed shows whole ("EAX=00012345"), the
+// others by their 16-bit names; the flags by the names "x" takes, with their new value;
+// IP is the next line's. A REP's iterations, each counted as an instruction, are a line
+// each. An interrupt taken between two instructions is a line of its own, "interruption
+// vers F000:0400", its pushes not listed. The x87's registers are not compared.
+//
+// The file is named relative to the current directory and is never overwritten: a name
+// that exists, or that cannot be created, is reported and nothing runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The console's command: asks "Fichier de trace :" and "Nombre d'instructions :".
+void trace_file_command();
+
+// The run step looks at each instruction while a trace is written: the run goes one
+// instruction at a time, like the console's stops (instruction_stops.h).
+bool trace_file_open();
+// Around each step of that run: the machine before the instruction (after an interrupt
+// taken ahead of it), and after it (nothing is written when no instruction ran).
+void trace_before_step();
+void trace_after_step();
+// After the run: the file is closed and its lines counted on the console,
+// "Trace : 64 instructions ecrites dans trace.txt".
+void close_trace_file();
+
+// The registers a trace line compares, in the listing's order.
+struct TracedRegisters {
+    std::uint32_t general[8];   // EAX ECX EDX EBX ESP EBP ESI EDI (without -x, the upper halves 0)
+    std::uint16_t segments[6];  // ES CS SS DS FS GS
+    std::uint8_t flags[9];      // CF PF AF ZF SF TF IF DF OF
+};
+TracedRegisters traced_registers();
+// "AX=0013 SI=0102 ZF=1", the changes from before to after; empty when none.
+std::string changed_registers(const TracedRegisters& before, const TracedRegisters& after);
