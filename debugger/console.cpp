@@ -221,6 +221,7 @@ const Command commands[] = {
     {"qui", "who", who_command},
     {"f", "frame", frame_command},
     {"tf", "tracefile", trace_file_command},
+    {"tfb", "tracefileback", trace_file_back_command},
     {"tb", "traceback", trace_back_command},
     {"cb", "countback", count_back_command},
     {"gb", "goback", go_back_command},

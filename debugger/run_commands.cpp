@@ -157,7 +157,8 @@ void frame_command()
 
 void report_run_stop(RunResult stop)
 {
-    close_trace_file();
+    if (trace_file_goes_on(stop))
+        return;
     if (machine_kind == MachineKind::pc && !stop_messages_shown) {
         clear_engine_stop();
         return;

@@ -13,18 +13,21 @@
 #include "debugger/console_reads.h"
 #include "debugger/disasm/listing.h"
 #include "debugger/run_commands.h"
+#include "debugger/time_travel.h"
 
 namespace {
 
 std::FILE* file = nullptr;
+bool writing = false;
 std::string file_name;
 std::uint64_t lines_written = 0;
+// "tfb": the instructions to run forward once the machine is back.
+std::uint32_t forward_after_back = 0;
 
-// The machine before the step, and where the last step left CS:IP.
+// The machine before the step, and where the last step (or the run's start) left CS:IP.
 TracedRegisters before{};
 std::string before_line;
 std::uint64_t count_before = 0;
-bool stepped = false;
 std::uint16_t after_cs = 0, after_ip = 0;
 
 constexpr const char* GENERAL_NAMES[8] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
@@ -87,7 +90,11 @@ std::string changed_registers(const TracedRegisters& a, const TracedRegisters& b
     return out;
 }
 
-void trace_file_command()
+namespace {
+
+// The name the user gives: an existing file is never replaced. Empty when there is none
+// to write (reported).
+std::string read_trace_file_name()
 {
     std::fputs("Fichier de trace : ", stdout);
     std::string name;
@@ -96,35 +103,84 @@ void trace_file_command()
     name.erase(name.find_last_not_of(" \t\r") + 1);
     if (name.empty()) {
         std::fputs("Pas de nom de fichier : rien n'est ecrit\n", stdout);
-        return;
+        return name;
     }
     std::error_code error;
     if (std::filesystem::exists(name, error) || error) {
         std::printf("Le fichier %s existe deja : il n'est pas remplace, rien n'est ecrit\n", name.c_str());
-        return;
+        return {};
     }
-    const std::optional<std::uint32_t> count = read_instruction_count();
-    if (!count)
-        return;
+    return name;
+}
+
+bool create_trace_file(const std::string& name)
+{
     // "x": the file is made here, never over one that appeared since.
     file = std::fopen(name.c_str(), "wx");
     if (file == nullptr) {
         std::printf("Impossible de creer le fichier %s : rien n'est ecrit\n", name.c_str());
-        return;
+        return false;
     }
     file_name = name;
     lines_written = 0;
-    stepped = false;
+    return true;
+}
+
+// An interrupt taken before the first instruction is a line too.
+void run_forward_traced(std::uint32_t count)
+{
+    writing = true;
+    after_cs = cpu.CS;
+    after_ip = cpu.IP;
     RunRequest request{RunKind::count};
-    request.count = *count;
+    request.count = count;
     request_run(request);
 }
 
-bool trace_file_open() { return file != nullptr; }
+}  // namespace
+
+void trace_file_command()
+{
+    const std::string name = read_trace_file_name();
+    if (name.empty())
+        return;
+    const std::optional<std::uint32_t> count = read_instruction_count();
+    if (count && create_trace_file(name))
+        run_forward_traced(*count);
+}
+
+void trace_file_back_command()
+{
+    const std::string name = read_trace_file_name();
+    if (name.empty())
+        return;
+    const std::optional<std::uint32_t> count = read_instruction_count();
+    if (!count)
+        return;
+    if (!can_replay()) {
+        std::fputs("Trace du passe impossible : seulement quand le retour en arriere l'est (-x -c, machine "
+                   "inchangee hors du programme)\n",
+                   stdout);
+        return;
+    }
+    if (*count > instruction_count) {
+        std::printf("Trace du passe impossible : %llu instruction(s) executee(s) seulement\n",
+                    static_cast<unsigned long long>(instruction_count));
+        return;
+    }
+    if (!create_trace_file(name))
+        return;
+    forward_after_back = *count;
+    RunRequest request{RunKind::back};
+    request.back_to = instruction_count - *count;
+    request_run(request);
+}
+
+bool trace_file_open() { return writing; }
 
 void trace_before_step()
 {
-    if (stepped && (cpu.CS != after_cs || cpu.IP != after_ip)) {
+    if (cpu.CS != after_cs || cpu.IP != after_ip) {
         char line[48];
         std::snprintf(line, sizeof line, "interruption vers %04X:%04X", static_cast<unsigned>(cpu.CS),
                       static_cast<unsigned>(cpu.IP));
@@ -142,7 +198,6 @@ void trace_before_step()
 void trace_after_step()
 {
     sync_engine_counts();
-    stepped = true;
     after_cs = cpu.CS;
     after_ip = cpu.IP;
     if (instruction_count == count_before)
@@ -157,14 +212,22 @@ void trace_after_step()
     ++lines_written;
 }
 
-void close_trace_file()
+bool trace_file_goes_on(RunResult stop)
 {
     if (file == nullptr)
-        return;
+        return false;
+    if (forward_after_back != 0 && stop == RunResult::went_back) {
+        run_forward_traced(forward_after_back);
+        forward_after_back = 0;
+        return true;
+    }
+    forward_after_back = 0;
+    writing = false;
     const bool written = std::fclose(file) == 0;
     file = nullptr;
     if (!written)
         std::printf("Erreur d'ecriture dans %s\n", file_name.c_str());
     std::printf("Trace : %llu instructions ecrites dans %s\n", static_cast<unsigned long long>(lines_written),
                 file_name.c_str());
+    return false;
 }

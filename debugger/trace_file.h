@@ -10,6 +10,11 @@
 // each. An interrupt taken between two instructions is a line of its own, "interruption
 // vers F000:0400", its pushes not listed. The x87's registers are not compared.
 //
+// "tfb" ("tracefileback") writes the same lines for the last instructions run, from the
+// history of going back (-x -c, time_travel.h): the machine goes back that many
+// instructions, then runs forward to where it was with the trace written, which gives
+// the same machine again.
+//
 // The file is named relative to the current directory and is never overwritten: a name
 // that exists, or that cannot be created, is reported and nothing runs.
 #pragma once
@@ -17,8 +22,11 @@
 #include <cstdint>
 #include <string>
 
-// The console's command: asks "Fichier de trace :" and "Nombre d'instructions :".
+#include "debugger/run_request.h"
+
+// The console's commands: ask "Fichier de trace :" and "Nombre d'instructions :".
 void trace_file_command();
+void trace_file_back_command();
 
 // The run step looks at each instruction while a trace is written: the run goes one
 // instruction at a time, like the console's stops (instruction_stops.h).
@@ -27,9 +35,10 @@ bool trace_file_open();
 // taken ahead of it), and after it (nothing is written when no instruction ran).
 void trace_before_step();
 void trace_after_step();
-// After the run: the file is closed and its lines counted on the console,
-// "Trace : 64 instructions ecrites dans trace.txt".
-void close_trace_file();
+// After a run: for "tfb" back in time, the run forward is asked for (true: the run goes
+// on, nothing more is reported); otherwise the file is closed and its lines counted on
+// the console, "Trace : 64 instructions ecrites dans trace.txt".
+bool trace_file_goes_on(RunResult stop);
 
 // The registers a trace line compares, in the listing's order.
 struct TracedRegisters {

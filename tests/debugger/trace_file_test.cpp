@@ -136,6 +136,36 @@ TEST(TraceFile, RefusesAFileThatExistsOrCannotBeMade)
     EXPECT_EQ(run.output.find(">1586:0101"), std::string::npos);
 }
 
+// "tfb": the last instructions from the history, the lines a trace forward wrote for
+// them, and the machine where it was.
+TEST(TraceFile, TracesTheLastInstructionsFromTheHistory)
+{
+    const TraceRun forward = trace_run("trace_steps", {"-x", "-c", "1"}, "tf\ntrace.txt\n50\nq\n");
+    ASSERT_EQ(forward.lines.size(), 81u);  // and the line of the interrupt
+    const TraceRun back = trace_run("trace_steps", {"-x", "-c", "1"}, "c\n40\ntracefileback\ntrace.txt\n10\nq\n");
+    // Instructions 49 to 64 (40h), the interrupt's line among them.
+    const std::vector<std::string> expected(forward.lines.begin() + 48, forward.lines.begin() + 65);
+    EXPECT_EQ(back.lines, expected);
+    const auto registers_from = [&](std::size_t at) { return back.output.substr(at, back.output.find("Zembo :->", at) - at); };
+    const std::size_t before = back.output.find("EAX=", back.output.find("Nombre d'instructions : "));
+    const std::size_t after = back.output.find("EAX=", back.output.find("Trace : 16 instructions ecrites dans trace.txt\n"));
+    ASSERT_NE(after, std::string::npos) << back.output;
+    EXPECT_EQ(registers_from(before), registers_from(after));
+    EXPECT_NE(registers_from(after).find("Instructions=40 (64)"), std::string::npos);
+}
+
+// Without the history (no -c) nothing is written.
+TEST(TraceFile, FromTheHistoryOnlyWhenGoingBackIsPossible)
+{
+    const TraceRun run = trace_run("trace_steps", {"-x"}, "c\n5\ntfb\ntrace.txt\n2\nq\n");
+    EXPECT_NE(run.output.find("Trace du passe impossible : seulement quand le retour en arriere l'est"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.lines.empty());
+    const TraceRun too_far = trace_run("trace_steps", {"-x", "-c", "1"}, "c\n5\ntfb\ntrace.txt\n6\nq\n");
+    EXPECT_NE(too_far.output.find("Trace du passe impossible : 5 instruction(s) executee(s) seulement\n"),
+              std::string::npos);
+}
+
 TEST(TraceFile, ChangedRegistersNameWhatChanged)
 {
     TracedRegisters before{};
