@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "cpu/engine/cpu_state.h"
+#include "cpu/engine/debug_points.h"
 #include "cpu/engine/execute.h"
-#include "cpu/engine/machine_kind.h"
-#include "cpu/engine/operands.h"
-#include "cpu/engine/pc_state.h"
 #include "cpu/engine/run_stats.h"
 #include "debugger/console_reads.h"
 #include "debugger/disasm/listing.h"
+#include "debugger/instruction_stops.h"
+#include "debugger/register_changes.h"
 #include "debugger/run_commands.h"
 #include "debugger/time_travel.h"
 
@@ -24,15 +27,40 @@ std::uint64_t lines_written = 0;
 // "tfb": the instructions to run forward once the machine is back.
 std::uint32_t forward_after_back = 0;
 
+// "tfb"'s run forward goes through instructions already run to the present: the
+// breakpoints, watches and the console's stops are put aside, as a run back in time
+// does, so that it ends where the machine was.
+struct StopsAside {
+    std::set<std::uint32_t> breakpoints;
+    std::vector<WriteWatch> watches;
+};
+std::optional<StopsAside> stops_aside;
+
+void put_stops_aside()
+{
+    stops_aside = StopsAside{breakpoints(), watches()};
+    clear_breakpoints();
+    clear_watches();
+    instruction_stops_suspended = true;
+}
+
+void put_stops_back()
+{
+    if (!stops_aside)
+        return;
+    for (const std::uint32_t linear : stops_aside->breakpoints)
+        toggle_breakpoint(linear);
+    for (const WriteWatch& watch : stops_aside->watches)
+        add_watch(watch);
+    instruction_stops_suspended = false;
+    stops_aside.reset();
+}
+
 // The machine before the step, and where the last step (or the run's start) left CS:IP.
 TracedRegisters before{};
 std::string before_line;
 std::uint64_t count_before = 0;
 std::uint16_t after_cs = 0, after_ip = 0;
-
-constexpr const char* GENERAL_NAMES[8] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
-constexpr const char* SEGMENT_NAMES[6] = {"ES", "CS", "SS", "DS", "FS", "GS"};
-constexpr const char* FLAG_NAMES[9] = {"CF", "PF", "AF", "ZF", "SF", "TF", "IF", "DF", "OF"};
 
 // The width the listing's part of a line is padded to, so that the changes line up.
 constexpr std::size_t LISTING_COLUMN = 56;
@@ -44,51 +72,6 @@ void write_line(const std::string& line)
 }
 
 }  // namespace
-
-TracedRegisters traced_registers()
-{
-    TracedRegisters r{};
-    const bool pc = machine_kind == MachineKind::pc;
-    for (unsigned n = 0; n < 8; ++n)
-        r.general[n] = pc ? cpu_dword_register(cpu, n) : *word_registers[n];
-    const std::uint16_t segments[6] = {cpu.ES, cpu.CS, cpu.SS, cpu.DS, pc ? ext.FS : std::uint16_t{0},
-                                       pc ? ext.GS : std::uint16_t{0}};
-    std::copy(std::begin(segments), std::end(segments), r.segments);
-    const std::uint8_t flags[9] = {cpu.CF, cpu.PF, cpu.AF, cpu.ZF, cpu.SF, cpu.TF, cpu.IF, cpu.DF, cpu.OF};
-    std::copy(std::begin(flags), std::end(flags), r.flags);
-    return r;
-}
-
-std::string changed_registers(const TracedRegisters& a, const TracedRegisters& b)
-{
-    std::string out;
-    char part[24];
-    const auto add = [&](const char* text) {
-        if (!out.empty())
-            out += ' ';
-        out += text;
-    };
-    for (unsigned n = 0; n < 8; ++n) {
-        if (a.general[n] == b.general[n])
-            continue;
-        if ((a.general[n] >> 16) != (b.general[n] >> 16))
-            std::snprintf(part, sizeof part, "E%s=%08X", GENERAL_NAMES[n], static_cast<unsigned>(b.general[n]));
-        else
-            std::snprintf(part, sizeof part, "%s=%04X", GENERAL_NAMES[n], static_cast<unsigned>(b.general[n] & 0xFFFF));
-        add(part);
-    }
-    for (unsigned n = 0; n < 6; ++n)
-        if (a.segments[n] != b.segments[n]) {
-            std::snprintf(part, sizeof part, "%s=%04X", SEGMENT_NAMES[n], static_cast<unsigned>(b.segments[n]));
-            add(part);
-        }
-    for (unsigned n = 0; n < 9; ++n)
-        if ((a.flags[n] != 0) != (b.flags[n] != 0)) {
-            std::snprintf(part, sizeof part, "%s=%d", FLAG_NAMES[n], b.flags[n] != 0 ? 1 : 0);
-            add(part);
-        }
-    return out;
-}
 
 namespace {
 
@@ -217,10 +200,12 @@ bool trace_file_goes_on(RunResult stop)
     if (file == nullptr)
         return false;
     if (forward_after_back != 0 && stop == RunResult::went_back) {
+        put_stops_aside();
         run_forward_traced(forward_after_back);
         forward_after_back = 0;
         return true;
     }
+    put_stops_back();
     forward_after_back = 0;
     writing = false;
     const bool written = std::fclose(file) == 0;

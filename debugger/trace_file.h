@@ -13,13 +13,12 @@
 // "tfb" ("tracefileback") writes the same lines for the last instructions run, from the
 // history of going back (-x -c, time_travel.h): the machine goes back that many
 // instructions, then runs forward to where it was with the trace written, which gives
-// the same machine again.
+// the same machine again (the breakpoints, watches and the console's stops put aside).
 //
 // The file is named relative to the current directory and is never overwritten: a name
 // that exists, or that cannot be created, is reported and nothing runs.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "debugger/run_request.h"
@@ -39,13 +38,3 @@ void trace_after_step();
 // on, nothing more is reported); otherwise the file is closed and its lines counted on
 // the console, "Trace : 64 instructions ecrites dans trace.txt".
 bool trace_file_goes_on(RunResult stop);
-
-// The registers a trace line compares, in the listing's order.
-struct TracedRegisters {
-    std::uint32_t general[8];   // EAX ECX EDX EBX ESP EBP ESI EDI (without -x, the upper halves 0)
-    std::uint16_t segments[6];  // ES CS SS DS FS GS
-    std::uint8_t flags[9];      // CF PF AF ZF SF TF IF DF OF
-};
-TracedRegisters traced_registers();
-// "AX=0013 SI=0102 ZF=1", the changes from before to after; empty when none.
-std::string changed_registers(const TracedRegisters& before, const TracedRegisters& after);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "debugger/trace_file.h"
 #include "tests/support/session_checks.h"
 
 namespace {
@@ -137,12 +136,13 @@ TEST(TraceFile, RefusesAFileThatExistsOrCannotBeMade)
 }
 
 // "tfb": the last instructions from the history, the lines a trace forward wrote for
-// them, and the machine where it was.
+// them, and the machine where it was: the breakpoint on the LOOP, passed 7 times on the
+// way, does not stop it, and is there again after.
 TEST(TraceFile, TracesTheLastInstructionsFromTheHistory)
 {
     const TraceRun forward = trace_run("trace_steps", {"-x", "-c", "1"}, "tf\ntrace.txt\n50\nq\n");
     ASSERT_EQ(forward.lines.size(), 81u);  // and the line of the interrupt
-    const TraceRun back = trace_run("trace_steps", {"-x", "-c", "1"}, "c\n40\ntracefileback\ntrace.txt\n10\nq\n");
+    const TraceRun back = trace_run("trace_steps", {"-x", "-c", "1"}, "c\n40\nb\n0190:011B\ntracefileback\ntrace.txt\n10\nbl\nq\n");
     // Instructions 49 to 64 (40h), the interrupt's line among them.
     const std::vector<std::string> expected(forward.lines.begin() + 48, forward.lines.begin() + 65);
     EXPECT_EQ(back.lines, expected);
@@ -152,6 +152,7 @@ TEST(TraceFile, TracesTheLastInstructionsFromTheHistory)
     ASSERT_NE(after, std::string::npos) << back.output;
     EXPECT_EQ(registers_from(before), registers_from(after));
     EXPECT_NE(registers_from(after).find("Instructions=40 (64)"), std::string::npos);
+    EXPECT_NE(back.output.find("01A1B", after), std::string::npos);  // "bl"'s list
 }
 
 // Without the history (no -c) nothing is written.
@@ -164,19 +165,6 @@ TEST(TraceFile, FromTheHistoryOnlyWhenGoingBackIsPossible)
     const TraceRun too_far = trace_run("trace_steps", {"-x", "-c", "1"}, "c\n5\ntfb\ntrace.txt\n6\nq\n");
     EXPECT_NE(too_far.output.find("Trace du passe impossible : 5 instruction(s) executee(s) seulement\n"),
               std::string::npos);
-}
-
-TEST(TraceFile, ChangedRegistersNameWhatChanged)
-{
-    TracedRegisters before{};
-    TracedRegisters after = before;
-    EXPECT_EQ(changed_registers(before, after), "");
-    after.general[0] = 0x0013;         // AX, the upper half as it was
-    after.general[6] = 0x00010102;     // ESI, the upper half changed
-    after.segments[3] = 0xA000;        // DS
-    after.flags[0] = 1;                // CF
-    after.flags[3] = 1;                // ZF
-    EXPECT_EQ(changed_registers(before, after), "AX=0013 ESI=00010102 DS=A000 CF=1 ZF=1");
 }
 
 }  // namespace
