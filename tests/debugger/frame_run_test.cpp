@@ -83,6 +83,38 @@ TEST_P(FrameRun, StopsAtEachRetraceWithTheFramesSplit)
 INSTANTIATE_TEST_SUITE_P(Modes, FrameRun,
                          testing::Values(FramesGuest{"pc_frames", 449, 412}, FramesGuest{"pc_frames_12", 525, 490}));
 
+// pc_frames_chained's INT 08h hook calls the BIOS's handler with PUSHF / CALL FAR and
+// counts the interrupts in its word at 0104 (read with "d" after each frame): each is 17
+// instructions of handler (PUSHF, CALL FAR, the BIOS's 13, INC, IRET: the BIOS's IRET
+// does not end it) and cuts a turn of the wait (3 of rest).
+TEST(FrameRunAlone, AHookThatCallsTheOldHandlerIsOneHandler)
+{
+    const FramesGuest g{"pc_frames_chained", 449, 412};
+    std::string input;
+    for (int frame = 0; frame < 5; ++frame)
+        input += "f\nd\n0190:0100\n";
+    const std::string out = frames_session(g.guest, {"-x", "-c", "1000"}, input + "q\n");
+    std::size_t at = 0;
+    unsigned ticks_before = 0;
+    for (std::uint64_t frame = 0; frame < 5; ++frame) {
+        at = out.find("0190:0100  EB 08 ", at);
+        ASSERT_NE(at, std::string::npos) << out;
+        const unsigned ticks = static_cast<unsigned>(std::stoul(out.substr(at + 26, 2) + out.substr(at + 23, 2), nullptr, 16));
+        at += 1;
+        const std::uint64_t k = ticks - ticks_before;
+        ticks_before = ticks;
+        if (frame == 0)
+            continue;  // the set-up's INT 21h calls and instructions
+        const std::uint64_t total = retrace_instruction(g, frame) - retrace_instruction(g, frame - 1);
+        const std::string line = "Trame " + std::to_string(frame) + " : retour vertical du faisceau apres " +
+                                 std::to_string(total) + " instructions (attente 3DA : " +
+                                 std::to_string(total - (2 + 17 * k) - (7 + 3 * k)) + ", interruptions : " +
+                                 std::to_string(2 + 17 * k) + ", reste : " + std::to_string(7 + 3 * k) + ")\n";
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+        EXPECT_GE(k, 14u);
+    }
+}
+
 // The same machine as a count of the same instructions: 13093 is 3325 in hexadecimal.
 TEST(FrameRunAlone, EndsWhereACountOfItsInstructionsEnds)
 {
