@@ -25,6 +25,8 @@ bool attend_to_interrupts();
 inline std::uint64_t run_start_count = 0;
 inline std::int64_t run_start_budget = 0;
 void clock_to_instruction(const Op& op);
+// The guest instructions before op: the count clock_to_instruction gives the clock.
+std::uint64_t guest_instruction_at(const Op& op);
 
 // A single step's REP runs at most this many iterations (the run loop's exact steps set
 // it; the console's "t" runs a REP whole).
