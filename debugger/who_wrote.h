@@ -33,7 +33,7 @@ struct FollowedPlace {
 // "Dernieres ecritures de ..." and the lines, or that there are none.
 void list_place_writes(const FollowedPlace& place);
 
-// The places have just been followed, some of them for the first time (`any_new`): when
-// the machine can be run again from the start, it is, and they are listed after it;
-// otherwise those new are followed from now on and the others listed.
+// The places have just been followed, those marked in is_new for the first time: when one
+// is new and the machine can be run again from the start, it is, and they are all listed
+// after it; otherwise the new ones are followed from now on and the others listed.
 void list_or_replay(const std::vector<FollowedPlace>& places, const std::vector<bool>& is_new);
