@@ -16,7 +16,7 @@
 namespace {
 
 // The subset machine's screen: mode 13h's bytes at A000:y*320+x.
-PixelPlace subset_place(PicturePoint at)
+PixelSource subset_place(PicturePoint at)
 {
     const auto offset = static_cast<std::uint32_t>(at.y * SCREEN_WIDTH + at.x);
     return {PixelKind::chained_256, offset, 0x01, 0, {VGA_WINDOW_BASE + offset, std::nullopt}};
@@ -46,7 +46,7 @@ std::string byte_name(std::uint32_t linear)
 }
 
 // The bytes' part of the report: which bits of which planes, at which plane offset.
-std::string place_text(const PixelPlace& place)
+std::string place_text(const PixelSource& place)
 {
     const std::string at = " en " + hex(place.offset, 4);
     switch (place.kind) {
@@ -90,11 +90,11 @@ std::optional<PixelFacts> pixel_facts(PicturePoint at)
     }
     const PictureGeometry now = picture_geometry(pc_vga->registers());
     if (now.width == frame.width && now.height == frame.height)
-        facts.place = vga_pixel_place(pc_vga->registers(), at.x, at.y);
+        facts.place = vga_pixel_source(pc_vga->registers(), at.x, at.y);
     return facts;
 }
 
-std::vector<PixelByte> pixel_bytes(const PixelPlace& place)
+std::vector<PixelByte> pixel_bytes(const PixelSource& place)
 {
     std::vector<PixelByte> bytes;
     for (const std::optional<std::uint32_t>& linear : place.addresses) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/vga/vga_pixel_place.h"
+#include "devices/vga/vga_pixel_source.h"
 #include "devices/vga_adapter.h"
 #include "host/picture_point.h"
 
@@ -17,7 +17,7 @@ struct PixelFacts {
     int width, height;  // the picture's
     std::uint8_t colour;
     DacColour rgb;                   // the DAC's colour the row was drawn with
-    std::optional<PixelPlace> place;  // none when the registers no longer give that picture
+    std::optional<PixelSource> place;  // none when the registers no longer give that picture
 };
 
 // The shown picture's pixel and, from the VGA's registers as they stand (the subset
@@ -34,7 +34,7 @@ struct PixelByte {
     std::uint32_t linear;
     std::string where;
 };
-std::vector<PixelByte> pixel_bytes(const PixelPlace& place);
+std::vector<PixelByte> pixel_bytes(const PixelSource& place);
 
 // The report of the pixel at that point of the picture, its bytes and DAC entry followed
 // from now on (or, where the machine can be run again, from the start: it is).

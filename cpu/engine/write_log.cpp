@@ -1,6 +1,11 @@
 #include "cpu/engine/write_log.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "cpu/engine/machine_kind.h"
 #include "cpu/engine/memory.h"
@@ -47,13 +52,39 @@ void dac_entry_written(std::uint8_t entry, std::uint8_t component, std::uint8_t 
         wait_for_writer({DAC_PLACE + entry, old_value, new_value, 0x0F, component});
 }
 
-// The planes a store at linear reaches on the PC's VGA, from its registers as they stand.
-std::uint8_t planes_of_store(std::uint32_t linear)
+// Where a store at linear lands on the PC's VGA, from its registers as they stand; none
+// outside its window.
+std::optional<VgaWritePlace> vga_place_of(std::uint32_t linear)
 {
     if (pc_vga == nullptr || (memory_attributes[linear] & (attribute::VGA | attribute::PLANAR)) == 0)
-        return 0x0F;
-    return pc_vga->planes_written_at(linear);
+        return std::nullopt;
+    return pc_vga->write_place_at(linear);
 }
+
+std::uint8_t planes_of_store(std::uint32_t linear)
+{
+    const std::optional<VgaWritePlace> place = vga_place_of(linear);
+    return place ? place->planes : 0x0F;
+}
+
+// What a service may change behind a followed byte: the byte, or in the VGA's window the
+// four plane bytes behind it (the BIOS draws into the planes).
+struct BytesBehind {
+    std::array<std::uint8_t, 4> bytes;
+    bool planes;
+};
+
+BytesBehind bytes_behind(std::uint32_t linear)
+{
+    if (const std::optional<VgaWritePlace> place = vga_place_of(linear)) {
+        BytesBehind behind{{}, true};
+        std::copy_n(pc_vga->memory().begin() + place->offset * 4, 4, behind.bytes.begin());
+        return behind;
+    }
+    return {{guest_memory[linear], 0, 0, 0}, false};
+}
+
+std::vector<std::pair<std::uint32_t, BytesBehind>> before_service;
 
 }  // namespace
 
@@ -142,4 +173,35 @@ std::uint64_t writer_frame(const Op& op)
         return 0;
     clock_to_instruction(op);
     return vga_frame_number(guest_clock().now());
+}
+
+void note_followed_before_service()
+{
+    before_service.clear();
+    for (const auto& [linear, byte] : followed)
+        before_service.emplace_back(linear, bytes_behind(linear));
+}
+
+void followed_bytes_changed_by_service()
+{
+    if (write_log_paused)
+        return;
+    for (const auto& [linear, before] : before_service) {
+        const BytesBehind after = bytes_behind(linear);
+        if (after.planes != before.planes || after.bytes == before.bytes)
+            continue;
+        if (!before.planes) {
+            wait_for_writer({linear, before.bytes[0], after.bytes[0], 0x0F, 0});
+            followed.at(linear).value = after.bytes[0];
+            continue;
+        }
+        // The planes changed, the first of them giving the values.
+        std::uint8_t changed = 0;
+        for (unsigned p = 0; p < 4; ++p)
+            if (before.bytes[p] != after.bytes[p])
+                changed = static_cast<std::uint8_t>(changed | 1u << p);
+        const auto first = static_cast<unsigned>(std::countr_zero(changed));
+        wait_for_writer({linear, before.bytes[first], after.bytes[first], changed, 0});
+    }
+    before_service.clear();
 }

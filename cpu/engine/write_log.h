@@ -44,6 +44,13 @@ inline bool write_log_paused = false;
 // memory may change outside the guest between runs.
 void take_followed_values();
 
+// A BIOS or DOS service is about to run, and has run: the followed bytes it changed are
+// its writes (the ROM stub that ran it their writer). In the VGA's window the planes
+// behind a byte are looked at, which the BIOS draws into; the values are then those of
+// the first plane that changed.
+void note_followed_before_service();
+void followed_bytes_changed_by_service();
+
 // ---- The engine's side ----------------------------------------------------------------
 // From the store's rare path.
 void followed_byte_stored(std::uint32_t linear, std::uint8_t value);

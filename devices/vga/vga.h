@@ -35,6 +35,12 @@ struct VgaWindow {
     bool operator==(const VgaWindow&) const = default;
 };
 
+// Where a CPU write lands: the plane offset and the planes reached.
+struct VgaWritePlace {
+    std::uint32_t offset;
+    std::uint8_t planes;
+};
+
 // The window the registers give the CPU.
 VgaWindow vga_window_of(const VgaRegisters& r);
 // The CPU's linear address that reaches plane `plane` at plane offset `offset` through
@@ -57,8 +63,8 @@ public:
     std::optional<std::uint8_t> bus_read(std::uint32_t linear);
 
     VgaWindow window() const;
-    // The planes a CPU write at that linear address would reach now (0 outside the window).
-    std::uint8_t planes_written_at(std::uint32_t linear) const;
+    // Where a CPU write at that linear address would land now; none outside the window.
+    std::optional<VgaWritePlace> write_place_at(std::uint32_t linear) const;
     // Called whenever window() changes, so that the CPU's memory routing follows.
     void on_window_change(void (*listener)(Vga&)) { window_listener_ = listener; }
 

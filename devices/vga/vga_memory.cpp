@@ -22,13 +22,8 @@ std::uint8_t combine(std::uint8_t function, std::uint8_t value, std::uint8_t lat
 
 constexpr std::uint8_t all_or_none(bool set) { return set ? 0xFF : 0x00; }
 
-struct WindowPlace {
-    std::uint32_t offset;
-    std::uint8_t planes;  // the planes reached
-};
-
 // Where a CPU write at window offset x lands: the plane offset and the planes reached.
-WindowPlace write_place(const VgaRegisters& r, std::uint32_t x)
+VgaWritePlace write_place(const VgaRegisters& r, std::uint32_t x)
 {
     if (r.chain_4())
         return {(x >> 2) & 0xFFFF, static_cast<std::uint8_t>(r.map_mask() & (1u << (x & 3)))};
@@ -71,18 +66,18 @@ std::optional<std::uint32_t> vga_window_address(const VgaRegisters& r, unsigned 
 
 VgaWindow Vga::window() const { return vga_window_of(regs_); }
 
-std::uint8_t Vga::planes_written_at(std::uint32_t linear) const
+std::optional<VgaWritePlace> Vga::write_place_at(std::uint32_t linear) const
 {
     if (linear < window_.base || linear >= window_.base + window_.size)
-        return 0;
-    return write_place(regs_, linear - window_.base).planes;
+        return std::nullopt;
+    return write_place(regs_, linear - window_.base);
 }
 
 bool Vga::bus_write(std::uint32_t linear, std::uint8_t value)
 {
     if (linear < window_.base || linear >= window_.base + window_.size)
         return false;
-    const WindowPlace place = write_place(regs_, linear - window_.base);
+    const VgaWritePlace place = write_place(regs_, linear - window_.base);
     write_planes(place.offset, place.planes, value);
     return true;
 }

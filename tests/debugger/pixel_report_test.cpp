@@ -25,16 +25,18 @@ struct PixelCase {
     const char* guest;
     const char* point;  // "x y", as typed after "px"
     std::vector<std::string> lines;  // in this order, one after the other
+    const char* run = "c\n100\n";  // what brings the guest to the picture
 };
 
 class PixelReport : public ::testing::TestWithParam<PixelCase> {};
 
-// Each guest draws its pixel within its first 30 instructions and then loops; under -x -c
-// the first report on a pixel runs the machine again from the start to find its writers.
+// Each guest draws its pixel within its first 30 instructions and then loops (or is run
+// to its RET); under -x -c the first report on a pixel runs the machine again from the
+// start to find its writers.
 TEST_P(PixelReport, NamesTheBytesAndTheInstructionThatWroteThem)
 {
     const PixelCase& c = GetParam();
-    const std::string out = session_output(c.guest, {"-x", "-c", "1000"}, std::string("c\n100\npx\n") + c.point + "\nq\n");
+    const std::string out = session_output(c.guest, {"-x", "-c", "1000"}, std::string(c.run) + "px\n" + c.point + "\nq\n");
     std::string expected;
     for (const std::string& line : c.lines)
         expected += line + "\n";
@@ -95,7 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dernieres ecritures de B814A (B800:014A) :",
                    "  instruction 8, trame 0 : 00 -> 5A par 0190:010D 26C7055A1E MOV WORD [ES:DI],1E5A",
                    "Dernieres ecritures de B814B (B800:014B) :",
-                   "  instruction 8, trame 0 : 00 -> 1E par 0190:010D 26C7055A1E MOV WORD [ES:DI],1E5A"}}));
+                   "  instruction 8, trame 0 : 00 -> 1E par 0190:010D 26C7055A1E MOV WORD [ES:DI],1E5A"}},
+        // A pixel the BIOS drew (INT 10h AH=0Ch, colour 1 at (10, 20) in mode 12h): the
+        // planes behind the byte changed, the service's ROM stub their writer. The mode
+        // set before it cleared the planes, which held nothing yet.
+        PixelCase{"pc_mode_12", "0A 14",
+                  {"Pixel 000A,0014 (10,20) de l'image 640 x 480 : couleur 01, DAC 00 00 2A (00 00 AA)",
+                   "Memoire video : bit 5 des plans 0 1 2 3 en 0641 : octet A0641 (A000:0641)",
+                   "Ecritures de A0641 (A000:0641) suivies depuis le debut : la machine est rejouee",
+                   "Ecritures de la couleur 01 du DAC suivies depuis le debut : la machine est rejouee",
+                   "Dernieres ecritures de A0641 (A000:0641) :",
+                   "  instruction 55, trame 0 : 00 -> 20 par F000:0040 0FFF10    BIOS INT 10"},
+                  "r\n0123\n"}));
 
 // Without -x the picture is the subset's mode 13h screen, and the writes are known from
 // the first report on: the STOSW's, after the "c" that runs it.

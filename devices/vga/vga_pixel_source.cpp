@@ -1,9 +1,9 @@
-#include "devices/vga/vga_pixel_place.h"
+#include "devices/vga/vga_pixel_source.h"
 
 #include "devices/vga/vga.h"
 #include "devices/vga/vga_scan.h"
 
-std::optional<PixelPlace> vga_pixel_place(const VgaRegisters& r, int x, int y)
+std::optional<PixelSource> vga_pixel_source(const VgaRegisters& r, int x, int y)
 {
     const PictureGeometry g = picture_geometry(r);
     if (x < 0 || y < 0 || x >= g.width || y >= g.height)
@@ -18,7 +18,7 @@ std::optional<PixelPlace> vga_pixel_place(const VgaRegisters& r, int x, int y)
     counter.reach_line(r, line);
     const int shifted = x + line_panning(r, line, g.per_clock);
     const int in_clock = shifted % g.per_clock;
-    PixelPlace place{};
+    PixelSource place{};
     place.offset = counter.offset_of(r, shifted / g.per_clock);
     const auto reach = [&](unsigned plane) { return vga_window_address(r, plane, place.offset); };
     if (!r.graphics_mode()) {

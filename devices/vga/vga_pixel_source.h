@@ -18,7 +18,7 @@ enum class PixelKind : std::uint8_t {
     text            // the character cell: its character (plane 0) and attribute (plane 1)
 };
 
-struct PixelPlace {
+struct PixelSource {
     PixelKind kind;
     std::uint32_t offset;  // in the planes
     std::uint8_t planes;   // the planes whose bytes make the pixel, a mask
@@ -29,4 +29,4 @@ struct PixelPlace {
 };
 
 // Pixel (x, y) of the picture the registers give (picture_geometry's size); none outside it.
-std::optional<PixelPlace> vga_pixel_place(const VgaRegisters& r, int x, int y);
+std::optional<PixelSource> vga_pixel_source(const VgaRegisters& r, int x, int y);
