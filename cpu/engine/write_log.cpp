@@ -190,9 +190,11 @@ void followed_bytes_changed_by_service()
         const BytesBehind after = bytes_behind(linear);
         if (after.planes != before.planes || after.bytes == before.bytes)
             continue;
+        // The CPU's view of the byte, which its next store's old value is (in mode 13h's
+        // window the BIOS keeps it too).
+        followed.at(linear).value = guest_memory[linear];
         if (!before.planes) {
             wait_for_writer({linear, before.bytes[0], after.bytes[0], 0x0F, 0});
-            followed.at(linear).value = after.bytes[0];
             continue;
         }
         // The planes changed, the first of them giving the values.
