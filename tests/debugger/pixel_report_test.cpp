@@ -148,6 +148,18 @@ TEST(PixelReportHostTime, NamesTheWritesMadeAfterTheFirstReport)
     EXPECT_NE(out.find(" : bleu 10 -> 10 par 0190:0114 EE        OUT DX,AL\n"), std::string::npos) << out;
 }
 
+// Following the pixel's byte and DAC entry leaves the run as it was: the engine leaves
+// after each of their writes and goes on, to the same registers after the same count.
+TEST(PixelReport, FollowingThePixelLeavesTheRunAsItWas)
+{
+    const std::string rerun = "j\n0105\nc\n20\nq\n";
+    const std::string plain = session_output("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\n" + rerun);
+    const std::string followed = session_output("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\npx\nA0 64\n" + rerun);
+    ASSERT_NE(followed.find("Dernieres ecritures de la couleur 2A du DAC :\n"), std::string::npos) << followed;
+    const auto registers = [](const std::string& out) { return out.substr(out.rfind("EAX=")); };
+    EXPECT_EQ(registers(followed), registers(plain));
+}
+
 TEST(PixelReport, APointOutsideThePictureOrUnreadableIsSaid)
 {
     const std::string out = session_output("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\npx\n140 0\npx\nzz\nq\n");
