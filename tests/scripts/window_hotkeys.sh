@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window backend end to end: zembo runs guests/window_picture.com in a real SDL
 # window on a virtual X server (Xvfb), and xdotool sends real key events to that window.
-# Every hotkey is checked; skipped (77) only where Xvfb cannot start.
+# Every hotkey is checked, then a click on the picture at the console; skipped (77) only
+# where Xvfb cannot start.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
