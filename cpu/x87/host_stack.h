@@ -1,0 +1,51 @@
+// The guest's x87 state held in the host's x87 across a run of the engine, so that the
+// forms of native_forms.h run as single host instructions: loaded when a run first reaches
+// one, with the guest's rounding and precision control and every exception masked (each
+// takes its masked response, as on FpuState), and put back into FpuState (spilled) when
+// the run leaves the engine or a form's handler is to run on FpuState. Meanwhile the
+// host's sticky flags gather the guest's; ES and B are the guest's control word's to set.
+//
+// While it is live the host's x87 stack is not empty, which the calling convention wants
+// across calls: nothing the engine calls uses the x87 (no long double outside this unit)
+// but the handlers on FpuState, which spill first.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/x87/fpu_state.h"
+
+// Whether the host's x87 holds the guest's state.
+inline bool x87_live = false;
+// While live: bit i set when ST(i) holds a value, kept by the native forms, so that they
+// see a stack fault coming without asking the host.
+inline std::uint8_t x87_full = 0;
+
+// How many times the guest's state was loaded into the host's x87.
+inline std::uint64_t x87_loads = 0;
+
+// Loads the guest's state into the host's x87. False (nothing loaded) for a state that
+// holds an unmasked exception flag without ES and B: its handlers set them at the next
+// operation, whatever it is, and that state is left to them.
+bool x87_go_live(const FpuState& s);
+
+// Puts the host's state back into s and leaves the host's x87 empty, with its own
+// control word. Only while live.
+void x87_spill(FpuState& s);
+
+inline void x87_settle(FpuState& s)
+{
+    if (x87_live) [[unlikely]]
+        x87_spill(s);
+}
+
+// The guest's status word from the host's: ES and B as the guest's sticky ones at the
+// load, or set when an exception flag is unmasked by the guest's control word.
+std::uint16_t x87_guest_status(const FpuState& s, std::uint16_t host_status);
+
+// The guest's status word now, while live.
+inline std::uint16_t x87_live_status(const FpuState& s)
+{
+    std::uint16_t host;
+    asm volatile("fnstsw %0" : "=m"(host));
+    return x87_guest_status(s, host);
+}
