@@ -41,17 +41,31 @@ struct Escape {
     }
 };
 
-// The memory operand's bytes as an integer of their size, and back, with the guest's
-// rules: a value that wraps at 1 MB, or a store that anything besides memory must hear of,
-// goes byte by byte as the handlers' stores do.
+// The memory operand's bytes in the guest's memory, where the host instruction reads or
+// writes them: for a load, when they do not wrap at 1 MB; for a store, when moreover
+// nothing besides memory must hear of it (decoded code, the display copy, a watch...).
+// Otherwise they go through a copy, byte by byte with the guest's rules, as the handlers'
+// accesses do.
+template <class Bits>
+std::uint8_t* loaded_in_place(std::uint32_t a)
+{
+    return a <= GUEST_MEMORY_SIZE - sizeof(Bits) ? guest_memory + a : nullptr;
+}
+
+template <class Bits>
+std::uint8_t* stored_in_place(std::uint32_t a)
+{
+    if (a > GUEST_MEMORY_SIZE - sizeof(Bits)) [[unlikely]]
+        return nullptr;
+    Bits attributes;
+    std::memcpy(&attributes, memory_attributes + a, sizeof(Bits));
+    return attributes == 0 ? guest_memory + a : nullptr;
+}
+
 template <class Bits>
 Bits read_operand(std::uint32_t a)
 {
     Bits v = 0;
-    if (a <= GUEST_MEMORY_SIZE - sizeof(Bits)) [[likely]] {
-        std::memcpy(&v, guest_memory + a, sizeof(Bits));
-        return v;
-    }
     for (unsigned k = sizeof(Bits); k-- > 0;)
         v = static_cast<Bits>((v << 8) | read_byte(a + k));
     return v;
@@ -60,13 +74,9 @@ Bits read_operand(std::uint32_t a)
 template <class Bits>
 void write_operand(std::uint32_t a, Bits v)
 {
-    if (a <= GUEST_MEMORY_SIZE - sizeof(Bits)) [[likely]] {
-        Bits attributes;
-        std::memcpy(&attributes, memory_attributes + a, sizeof(Bits));
-        if (attributes == 0) [[likely]] {
-            std::memcpy(guest_memory + a, &v, sizeof(Bits));
-            return;
-        }
+    if (std::uint8_t* place = stored_in_place<Bits>(a)) [[likely]] {
+        std::memcpy(place, &v, sizeof(Bits));
+        return;
     }
     for (unsigned k = 0; k < sizeof(Bits); ++k)
         write_byte(a + k, static_cast<std::uint8_t>(v >> (8 * k)));
@@ -139,21 +149,37 @@ struct NativeEscape {
             const unsigned full = x87_full;
             if ((full & n.reads) != n.reads || (n.pushes && (full & 0x80u) != 0)) [[unlikely]]
                 return Escape<Form>::execute(op, s);
-            Bits operand = 0;
+            // The operand where the host instruction finds it: in place, or in `copy`.
+            Bits copy = 0;
+            void* operand = &copy;
             if constexpr (n.access == X87Access::load_integer || n.access == X87Access::load_real ||
-                          n.access == X87Access::load_value)
-                operand = read_operand<Bits>(address);
-            if constexpr (n.access == X87Access::load_real)
-                if (unusual_real(operand)) [[unlikely]]
+                          n.access == X87Access::load_value) {
+                if (std::uint8_t* place = loaded_in_place<Bits>(address)) [[likely]]
+                    operand = place;
+                else
+                    copy = read_operand<Bits>(address);
+            }
+            if constexpr (n.access == X87Access::load_real) {
+                Bits bits;
+                std::memcpy(&bits, operand, sizeof bits);
+                if (unusual_real(bits)) [[unlikely]]
                     return Escape<Form>::execute(op, s);
+            }
+            std::uint8_t* stored = nullptr;
+            if constexpr (n.access == X87Access::store) {
+                stored = stored_in_place<Bits>(address);
+                if (stored != nullptr) [[likely]]
+                    operand = stored;
+            }
             x87_unit.instruction_pointer = wrap_address(segment_base[1] + op.ip);
             x87_unit.last_opcode = static_cast<std::uint16_t>(((op.imm & 7u) << 8) | ((op.imm >> 8) & 0xFFu));
             if constexpr (!std::is_void_v<Form>)
                 x87_unit.operand_pointer = address;
-            host_instruction<Opcode, Modrm>(&operand);
+            host_instruction<Opcode, Modrm>(operand);
             note_stack<n>(full);
             if constexpr (n.access == X87Access::store)
-                write_operand<Bits>(address, operand);
+                if (stored == nullptr) [[unlikely]]
+                    write_operand<Bits>(address, copy);
             return Flow::next;
         }
     }
