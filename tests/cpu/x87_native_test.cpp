@@ -69,9 +69,14 @@ FpuState random_state(std::mt19937& r)
     return s;
 }
 
-// An operand's offset: mostly the data, sometimes the program's own bytes.
-std::uint16_t random_operand(std::mt19937& r, std::size_t program_size)
+// An operand's offset: mostly the data, sometimes the program's own bytes, or with FS
+// (FFFF) bytes on either side of the 1 MB wrap.
+constexpr std::uint8_t FS_PREFIX = 0x64;
+
+std::uint16_t random_operand(std::mt19937& r, std::size_t program_size, bool wrapping)
 {
+    if (wrapping)
+        return static_cast<std::uint16_t>(0x0006 + r() % 12);
     if (r() % 16 == 0)
         return static_cast<std::uint16_t>(0x0100 + r() % (program_size + 1));
     return static_cast<std::uint16_t>(DATA + r() % 0xF00);
@@ -91,9 +96,12 @@ Bytes random_program(std::mt19937& r, unsigned count)
             continue;
         if (r() % 8 == 0)
             program.push_back(0x66);
+        const bool wrapping = memory && r() % 16 == 0;
+        if (wrapping)
+            program.push_back(FS_PREFIX);
         program.insert(program.end(), {opcode, modrm});
         if (memory) {
-            const std::uint16_t at = random_operand(r, program.size());
+            const std::uint16_t at = random_operand(r, program.size(), wrapping);
             program.insert(program.end(), {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8)});
         }
         if (opcode == 0xDF && modrm == 0xE0) {
@@ -131,16 +139,18 @@ Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, boo
     machine_kind = MachineKind::pc;
     forget_decoded_code();
     reset_pc_registers();
+    set_segment(4, 0xFFFF);
     x87_unit = start;
     cpu.IF = 0;
-    messages_on = 0;
     instruction_count = 0;
     run_active = 1;
     stop_request = 0;
+    testing::internal::CaptureStdout();  // a program that stores into itself may end unknown
     while (run_active != 0 && stop_request == 0 && !cpu_halted && instruction_count < 100000) {
         run_engine(1 + r() % 24);
         sync_engine_counts();
     }
+    testing::internal::GetCapturedStdout();
     return {x87_unit, x87_block(), cpu.AX, instruction_count, {guest_memory, guest_memory + GUEST_MEMORY_SIZE}};
 }
 
