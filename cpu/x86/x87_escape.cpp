@@ -82,6 +82,16 @@ void write_operand(std::uint32_t a, Bits v)
         write_byte(a + k, static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
+inline std::uint16_t read_control_word(std::uint32_t a)
+{
+    if (const std::uint8_t* place = loaded_in_place<std::uint16_t>(a)) [[likely]] {
+        std::uint16_t v;
+        std::memcpy(&v, place, 2);
+        return v;
+    }
+    return read_operand<std::uint16_t>(a);
+}
+
 template <unsigned Bytes>
 using OperandBits = std::conditional_t<Bytes == 2, std::uint16_t, std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
 
@@ -142,6 +152,11 @@ struct NativeEscape {
                 set_word_register<reg::AX>(s, status);
             else
                 write_operand<std::uint16_t>(address, status);
+            return Flow::next;
+        } else if constexpr (n.access == X87Access::load_control_word) {
+            if (!x87_live)
+                return Escape<Form>::execute(op, s);
+            x87_load_control_word(x87_unit, read_control_word(address));
             return Flow::next;
         } else {
             if (!x87_live && !x87_go_live(x87_unit)) [[unlikely]]

@@ -33,6 +33,17 @@ std::uint16_t x87_guest_status(const FpuState& s, std::uint16_t host_status)
     return status;
 }
 
+void x87_load_control_word(FpuState& s, std::uint16_t control)
+{
+    std::uint16_t host;
+    asm volatile("fnstsw %0" : "=m"(host));
+    kept_sticky = x87_guest_status(s, host) & STICKY;
+    s.control = control;
+    kept_sticky = x87_guest_status(s, host) & STICKY;
+    const std::uint16_t masked = control | fcw::EXCEPTION_MASKS;
+    asm volatile("fldcw %0" : : "m"(masked));
+}
+
 bool x87_go_live(const FpuState& s)
 {
     if (pending_without_es(s))

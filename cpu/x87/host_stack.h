@@ -42,6 +42,10 @@ inline void x87_settle(FpuState& s)
 // load, or set when an exception flag is unmasked by the guest's control word.
 std::uint16_t x87_guest_status(const FpuState& s, std::uint16_t host_status);
 
+// FLDCW while live: ES and B as the old control word leaves them, then the new one's,
+// which the host takes with every exception masked.
+void x87_load_control_word(FpuState& s, std::uint16_t control);
+
 // The guest's status word now, while live.
 inline std::uint16_t x87_live_status(const FpuState& s)
 {

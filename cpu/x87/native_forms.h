@@ -5,10 +5,11 @@
 //
 // A form is here when the host instruction does exactly what its handler does with the
 // host's help: the same instruction on the same operands under the same control word.
-// Left out: the aliases, FFREE and FFREEP (the host leaves C0-C3 undefined), FSINCOS and
-// FPTAN (out of range they push nothing), FPREM and FPREM1 (of a NaN the host leaves C0
-// and C3 as they were, which the handler sets up on the host first), the extended-real
-// and BCD transfers, and the control instructions but FNSTSW and FNSTCW.
+// Left out: the aliases; FFREE and FFREEP (the host leaves C0-C3 undefined); FSINCOS and
+// FPTAN (their handlers look at the range first, where the host sees an unsupported
+// format as invalid); FPREM and FPREM1 (of a NaN the host leaves C0 and C3 as they were,
+// which the handler sets up on the host first); the extended-real and BCD transfers; the
+// control instructions but FNSTSW, FNSTCW and FLDCW.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,16 @@ inline bool native_x87_forms = true;
 // real whose NaNs, infinities and denormals take the handler, which loads them before the
 // operation), a store
 // of ST(0), or one of the two control words stored.
-enum class X87Access : std::uint8_t { none, load_integer, load_real, load_value, store, status_word, control_word };
+enum class X87Access : std::uint8_t {
+    none,
+    load_integer,
+    load_real,
+    load_value,
+    store,
+    status_word,
+    control_word,
+    load_control_word,
+};
 
 struct NativeX87 {
     bool native = false;
@@ -113,6 +123,7 @@ constexpr NativeX87 memory(std::uint8_t opcode, unsigned reg)
     case 0xD9:
         if (reg == 0) return with_memory(shape(0, true), X87Access::load_value, 4);          // FLD m32real
         if (reg == 2 || reg == 3) return with_memory(shape(1, false, reg == 3 ? 1 : 0), X87Access::store, 4);
+        if (reg == 5) return with_memory(shape(0), X87Access::load_control_word, 2);         // FLDCW
         if (reg == 7) return with_memory(shape(0), X87Access::control_word, 2);              // FNSTCW
         return {};
     case 0xDB:
