@@ -20,7 +20,8 @@ using x86::X86Instruction;
 GuestX87Memory x87_memory;
 
 // op.imm: the escape opcode in bits 0-7, the ModRM in bits 8-15, the 66 prefix in
-// bit 16, the form's number in the x87 map in bits 24-31. Form is the memory operand's
+// bit 16, the form's number in the x87 map in bits 24-31; op.imm2: the opcode's low three
+// bits and the ModRM as FNSTENV shows them. Form is the memory operand's
 // form, or void for a register form.
 template <class Form>
 struct Escape {
@@ -111,13 +112,18 @@ constexpr bool unusual_real(Bits bits)
 template <std::uint8_t Opcode, std::uint8_t Modrm>
 [[gnu::always_inline]] inline void host_instruction(void* operand)
 {
-    asm volatile(".byte %c0, %c1" : : "i"(Opcode), "i"(Modrm), "a"(operand) : "memory");
+    if constexpr (Modrm >= 0xC0)
+        asm volatile(".byte %c0, %c1" : : "i"(Opcode), "i"(Modrm));
+    else
+        asm volatile(".byte %c0, %c1" : : "i"(Opcode), "i"(Modrm), "a"(operand) : "memory");
 }
 
 // The x87 stack as the native forms leave it (x87_full).
 template <NativeX87 N>
 [[gnu::always_inline]] inline void note_stack(unsigned full)
 {
+    if constexpr (!N.pushes && N.fills == 0 && N.pops == 0 && N.rotates == 0)
+        return;
     if constexpr (N.pushes)
         full = (full << 1) | 1u;
     full |= N.fills;
@@ -137,12 +143,12 @@ struct NativeEscape {
     static_assert(n.native);
     using Bits = OperandBits<n.bytes == 0 ? 2 : n.bytes>;
 
+    // The control and status word forms: the last instruction's pointers stay.
     static Flow execute(const Op& op, Live& s)
     {
         std::uint32_t address = 0;
         if constexpr (!std::is_void_v<Form>)
             address = Form::locate(op, s).linear;
-        // The two control instructions: the last instruction's pointers stay.
         if constexpr (n.access == X87Access::control_word) {
             write_operand<std::uint16_t>(address, x87_unit.control);
             return Flow::next;
@@ -158,47 +164,109 @@ struct NativeEscape {
                 return Escape<Form>::execute(op, s);
             x87_load_control_word(x87_unit, read_control_word(address));
             return Flow::next;
-        } else {
-            if (!x87_live && !x87_go_live(x87_unit)) [[unlikely]]
-                return Escape<Form>::execute(op, s);
-            const unsigned full = x87_full;
-            if ((full & n.reads) != n.reads || (n.pushes && (full & 0x80u) != 0)) [[unlikely]]
-                return Escape<Form>::execute(op, s);
-            // The operand where the host instruction finds it: in place, or in `copy`.
-            Bits copy = 0;
-            void* operand = &copy;
-            if constexpr (n.access == X87Access::load_integer || n.access == X87Access::load_real ||
-                          n.access == X87Access::load_value) {
-                if (std::uint8_t* place = loaded_in_place<Bits>(address)) [[likely]]
-                    operand = place;
-                else
-                    copy = read_operand<Bits>(address);
-            }
-            if constexpr (n.access == X87Access::load_real) {
-                Bits bits;
-                std::memcpy(&bits, operand, sizeof bits);
-                if (unusual_real(bits)) [[unlikely]]
-                    return Escape<Form>::execute(op, s);
-            }
-            std::uint8_t* stored = nullptr;
-            if constexpr (n.access == X87Access::store) {
-                stored = stored_in_place<Bits>(address);
-                if (stored != nullptr) [[likely]]
-                    operand = stored;
-            }
-            x87_unit.instruction_pointer = wrap_address(segment_base[1] + op.ip);
-            x87_unit.last_opcode = static_cast<std::uint16_t>(((op.imm & 7u) << 8) | ((op.imm >> 8) & 0xFFu));
-            if constexpr (!std::is_void_v<Form>)
-                x87_unit.operand_pointer = address;
-            host_instruction<Opcode, Modrm>(operand);
-            note_stack<n>(full);
-            if constexpr (n.access == X87Access::store)
-                if (stored == nullptr) [[unlikely]]
-                    write_operand<Bits>(address, copy);
-            return Flow::next;
         }
     }
+
+    // The forms on the host's x87 while it is live: false, with nothing done, for the
+    // handler's path (a stack fault coming, an unusual real operand, a 32-bit offset past
+    // the segment, which that path stops at).
+    [[gnu::always_inline]] static bool run(const Op& op, const Live& s)
+    {
+        std::uint32_t address = 0;
+        if constexpr (!std::is_void_v<Form>) {
+            if constexpr (form_may_stop<Form>())
+                if (Form::offset(op, s) > 0xFFFF) [[unlikely]]
+                    return false;
+            address = Form::locate(op, s).linear;
+        }
+        const unsigned full = x87_full;
+        if ((full & n.reads) != n.reads || (n.pushes && (full & 0x80u) != 0)) [[unlikely]]
+            return false;
+        // The operand where the host instruction finds it: in place, or in `copy`.
+        Bits copy = 0;
+        void* operand = &copy;
+        if constexpr (n.access == X87Access::load_integer || n.access == X87Access::load_real ||
+                      n.access == X87Access::load_value) {
+            if (std::uint8_t* place = loaded_in_place<Bits>(address)) [[likely]]
+                operand = place;
+            else
+                copy = read_operand<Bits>(address);
+        }
+        if constexpr (n.access == X87Access::load_real) {
+            Bits bits;
+            std::memcpy(&bits, operand, sizeof bits);
+            if (unusual_real(bits)) [[unlikely]]
+                return false;
+        }
+        std::uint8_t* stored = nullptr;
+        if constexpr (n.access == X87Access::store) {
+            stored = stored_in_place<Bits>(address);
+            if (stored != nullptr) [[likely]]
+                operand = stored;
+        }
+        x87_unit.instruction_pointer = wrap_address(segment_base[1] + op.ip);
+        x87_unit.last_opcode = static_cast<std::uint16_t>(op.imm2);
+        if constexpr (!std::is_void_v<Form>)
+            x87_unit.operand_pointer = address;
+        host_instruction<Opcode, Modrm>(operand);
+        note_stack<n>(full);
+        if constexpr (n.access == X87Access::store)
+            if (stored == nullptr) [[unlikely]]
+                write_operand<Bits>(address, copy);
+        return true;
+    }
 };
+
+// The form's handler on FpuState.
+template <class Form>
+constexpr Handler handlers_path()
+{
+    if constexpr (std::is_void_v<Form>)
+        return handler_of<Escape<void>>;
+    else
+        return pc_handler<Escape<Form>, Form>();
+}
+
+template <class Form, std::uint8_t Opcode, std::uint8_t Modrm>
+ZEMBO_HANDLER void native_x87_op(ZEMBO_OP_PARAMS);
+
+// The first native form of a run: the host takes the guest's state, unless it is one
+// that the handlers must see first.
+template <class Form, std::uint8_t Opcode, std::uint8_t Modrm>
+ZEMBO_HANDLER void native_x87_going_live(ZEMBO_OP_PARAMS)
+{
+    if (x87_go_live(x87_unit))
+        ZEMBO_MUSTTAIL return native_x87_op<Form, Opcode, Modrm>(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return handlers_path<Form>()(op, ZEMBO_PARAM_NAMES);
+}
+
+// A native form's handler: it calls nothing on its way, so that it needs no stack frame
+// of its own; the rare ways go on as other handlers.
+template <class Form, std::uint8_t Opcode, std::uint8_t Modrm>
+ZEMBO_HANDLER void native_x87_op(ZEMBO_OP_PARAMS)
+{
+    if (!x87_live) [[unlikely]]
+        ZEMBO_MUSTTAIL return native_x87_going_live<Form, Opcode, Modrm>(op, ZEMBO_PARAM_NAMES);
+    if (!NativeEscape<Form, Opcode, Modrm>::run(*op, ZEMBO_LIVE_PARAMS)) [[unlikely]]
+        ZEMBO_MUSTTAIL return handlers_path<Form>()(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return op[1].fn(op + 1, ZEMBO_PARAM_NAMES);
+}
+
+// The control and status word forms run as instructions; the others as their own handler.
+template <class Form, std::uint8_t Opcode, std::uint8_t Modrm>
+constexpr Handler native_handler()
+{
+    constexpr X87Access access = NativeEscape<Form, Opcode, Modrm>::n.access;
+    if constexpr (access == X87Access::control_word || access == X87Access::status_word ||
+                  access == X87Access::load_control_word) {
+        if constexpr (std::is_void_v<Form>)
+            return handler_of<NativeEscape<void, Opcode, Modrm>>;
+        else
+            return pc_handler<NativeEscape<Form, Opcode, Modrm>, Form>();
+    } else {
+        return native_x87_op<Form, Opcode, Modrm>;
+    }
+}
 
 constexpr unsigned REGISTER_FORMS = 8 * 64;
 
@@ -207,7 +275,7 @@ constexpr Handler register_handler()
 {
     constexpr auto opcode = static_cast<std::uint8_t>(0xD8 + K / 64), modrm = static_cast<std::uint8_t>(0xC0 + K % 64);
     if constexpr (native_x87(opcode, modrm).native)
-        return handler_of<NativeEscape<void, opcode, modrm>>;
+        return native_handler<void, opcode, modrm>();
     else
         return nullptr;
 }
@@ -229,7 +297,7 @@ constexpr Handler memory_handler()
 {
     constexpr auto opcode = static_cast<std::uint8_t>(0xD8 + K / 8), modrm = static_cast<std::uint8_t>((K % 8) << 3);
     if constexpr (native_x87(opcode, modrm).native)
-        return pc_handler<NativeEscape<Form, opcode, modrm>, Form>();
+        return native_handler<Form, opcode, modrm>();
     else
         return nullptr;
 }
@@ -252,6 +320,8 @@ BlockEnd build_x87(const X86Instruction& insn, Op& op)
         return build_invalid(insn, op);
     op.imm = static_cast<std::uint32_t>(insn.opcode & 0xFF) | (std::uint32_t{insn.modrm} << 8) |
              (insn.prefixes.operand_size ? 1u << 16 : 0u) | std::uint32_t{x87_form_number(*insn.x87)} << 24;
+    // What FNSTENV reports as the last opcode, for the native forms.
+    op.imm2 = ((insn.opcode & 7u) << 8) | insn.modrm;
     const unsigned opcode = (insn.opcode & 0xFF) - 0xD8u;
     if (!insn.memory_operand) {
         const Handler native = native_x87_forms ? native_register_handlers[opcode * 64 + (insn.modrm & 0x3Fu)] : nullptr;
