@@ -18,9 +18,20 @@ constexpr std::uint16_t STICKY = fsw::ES | fsw::B;
 std::uint16_t kept_sticky = 0;
 std::uint16_t host_control = fcw::AFTER_INIT;
 
-bool pending_without_es(const FpuState& s)
+// A state that the host would not keep as it is: an unmasked exception flag without ES
+// and B (the handlers set them at the next operation, whatever it is), or a register whose
+// tag is not the one its value gets (the host's FNSAVE tells the tags from the values;
+// such a state comes only from a snapshot file).
+bool for_the_handlers(const FpuState& s)
 {
-    return (s.status & ~s.control & fsw::EXCEPTIONS) != 0 && (s.status & STICKY) != STICKY;
+    if ((s.status & ~s.control & fsw::EXCEPTIONS) != 0 && (s.status & STICKY) != STICKY)
+        return true;
+    for (unsigned p = 0; p < 8; ++p) {
+        const Tag tag = physical_tag(s, p);
+        if (tag != Tag::empty && tag != tag_for(s.registers[p]))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -46,7 +57,7 @@ void x87_load_control_word(FpuState& s, std::uint16_t control)
 
 bool x87_go_live(const FpuState& s)
 {
-    if (pending_without_es(s))
+    if (for_the_handlers(s))
         return false;
     HostImage image{};
     image.control = s.control | fcw::EXCEPTION_MASKS;

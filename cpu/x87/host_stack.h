@@ -24,8 +24,7 @@ inline std::uint8_t x87_full = 0;
 inline std::uint64_t x87_loads = 0;
 
 // Loads the guest's state into the host's x87. False (nothing loaded) for a state that
-// holds an unmasked exception flag without ES and B: its handlers set them at the next
-// operation, whatever it is, and that state is left to them.
+// the host would not keep as it is (host_stack.cpp): that state is left to the handlers.
 bool x87_go_live(const FpuState& s);
 
 // Puts the host's state back into s and leaves the host's x87 empty, with its own

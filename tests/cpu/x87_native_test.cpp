@@ -66,6 +66,9 @@ FpuState random_state(std::mt19937& r)
     raise_exceptions(s, 0);
     for (unsigned p = 0; p < 8; ++p)
         set_physical_tag(s, p, r() % 3 == 0 ? Tag::empty : tag_for(s.registers[p]));
+    // Now and then a tag that is not its value's, as a snapshot file may hold.
+    if (r() % 8 == 0)
+        set_physical_tag(s, r() % 8, static_cast<Tag>(r() % 3));
     return s;
 }
 
