@@ -1,8 +1,9 @@
 // The x87 forms that run natively on the guest's state held in the host's x87, against
 // the same guests with every form through its handler on FpuState: random streams of
 // every x87 form from random states (special values, empty registers, unmasked
-// exceptions, every rounding and precision), run in budgets that cut them anywhere, must
-// leave the same x87 state, memory and AX, whatever reads them after the run.
+// exceptions, every rounding and precision), run in budgets that cut them anywhere or one
+// instruction at a time, must leave the same x87 state, memory and AX, whatever reads them
+// after the run.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -125,7 +126,11 @@ struct Outcome {
     std::vector<std::uint8_t> memory;
 };
 
-Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, bool native)
+// Through the engine in stretches of random budgets, or one instruction at a time as "t"
+// runs them.
+enum class Way { handlers, native, native_steps };
+
+Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, Way way)
 {
     std::mt19937 r(seed);
     for (std::uint32_t a = 0; a < GUEST_MEMORY_SIZE; ++a)
@@ -138,7 +143,7 @@ Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, boo
         std::memcpy(guest_memory + data + k + 8, &e.sign_exponent, 2);
     }
     std::memcpy(guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100), program.data(), program.size());
-    native_x87_forms = native;
+    native_x87_forms = way != Way::handlers;
     machine_kind = MachineKind::pc;
     forget_decoded_code();
     reset_pc_registers();
@@ -150,8 +155,13 @@ Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, boo
     stop_request = 0;
     testing::internal::CaptureStdout();  // a program that stores into itself may end unknown
     while (run_active != 0 && stop_request == 0 && !cpu_halted && instruction_count < 100000) {
-        run_engine(1 + r() % 24);
-        sync_engine_counts();
+        if (way == Way::native_steps) {
+            execute_instruction(current_opcode());
+            ++instruction_count;
+        } else {
+            run_engine(1 + r() % 24);
+            sync_engine_counts();
+        }
     }
     testing::internal::GetCapturedStdout();
     return {x87_unit, x87_block(), cpu.AX, instruction_count, {guest_memory, guest_memory + GUEST_MEMORY_SIZE}};
@@ -191,17 +201,20 @@ TEST_F(X87Native, RandomStreamsLeaveWhatTheHandlersLeave)
         const Bytes program = random_program(random, 40);
         const FpuState start = random_state(random);
         const std::uint64_t loads = x87_loads;
-        const Outcome handlers = run(program, start, guest, false);
+        const Outcome handlers = run(program, start, guest, Way::handlers);
         EXPECT_EQ(x87_loads, loads) << "no load without native forms";
-        const Outcome native = run(program, start, guest, true);
-        ASSERT_EQ(hex_state(native.fpu), hex_state(handlers.fpu));
-        EXPECT_EQ(native.view, handlers.view);
-        EXPECT_EQ(native.ax, handlers.ax);
-        EXPECT_EQ(native.instructions, handlers.instructions);
-        std::size_t first = 0;
-        while (first < native.memory.size() && native.memory[first] == handlers.memory[first])
-            ++first;
-        ASSERT_TRUE(native.memory == handlers.memory) << "guest memory differs from " << std::hex << first;
+        for (const Way way : {Way::native, Way::native_steps}) {
+            SCOPED_TRACE(way == Way::native ? "engine" : "single steps");
+            const Outcome native = run(program, start, guest, way);
+            ASSERT_EQ(hex_state(native.fpu), hex_state(handlers.fpu));
+            EXPECT_EQ(native.view, handlers.view);
+            EXPECT_EQ(native.ax, handlers.ax);
+            EXPECT_EQ(native.instructions, handlers.instructions);
+            std::size_t first = 0;
+            while (first < native.memory.size() && native.memory[first] == handlers.memory[first])
+                ++first;
+            ASSERT_TRUE(native.memory == handlers.memory) << "guest memory differs from " << std::hex << first;
+        }
     }
     EXPECT_GT(x87_loads - loads_before, 300u) << "the native forms ran";
 }
