@@ -21,8 +21,8 @@ GuestX87Memory x87_memory;
 
 // op.imm: the escape opcode in bits 0-7, the ModRM in bits 8-15, the 66 prefix in
 // bit 16, the form's number in the x87 map in bits 24-31; op.imm2: the opcode's low three
-// bits and the ModRM as FNSTENV shows them. Form is the memory operand's
-// form, or void for a register form.
+// bits and the ModRM as FNSTENV shows them. Form is the memory operand's form, or void
+// for a register form.
 template <class Form>
 struct Escape {
     static Flow execute(const Op& op, Live& s)
@@ -159,7 +159,8 @@ struct NativeEscape {
             else
                 write_operand<std::uint16_t>(address, status);
             return Flow::next;
-        } else if constexpr (n.access == X87Access::load_control_word) {
+        } else {
+            static_assert(n.access == X87Access::load_control_word, "the other forms run as native_x87_op");
             if (!x87_live)
                 return Escape<Form>::execute(op, s);
             x87_load_control_word(x87_unit, read_control_word(address));

@@ -6,8 +6,9 @@
 // host's sticky flags gather the guest's; ES and B are the guest's control word's to set.
 //
 // While it is live the host's x87 stack is not empty, which the calling convention wants
-// across calls: nothing the engine calls uses the x87 (no long double outside this unit)
-// but the handlers on FpuState, which spill first.
+// across calls: nothing the engine calls uses the x87 but the handlers on FpuState, which
+// spill first (no code but the x87 unit's uses long double, and the snapshot's, which
+// runs between stretches of the engine).
 #pragma once
 
 #include <cstdint>
