@@ -118,6 +118,10 @@ Bytes random_program(std::mt19937& r, unsigned count)
     return program;
 }
 
+// A program that stores into itself may run on into random bytes: runs stop at this count,
+// the engine's at the end of a block past it.
+constexpr std::uint64_t CAP = 100000;
+
 struct Outcome {
     FpuState fpu;
     std::string view;  // the debugger's x87 lines
@@ -154,7 +158,7 @@ Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, Way
     run_active = 1;
     stop_request = 0;
     testing::internal::CaptureStdout();  // a program that stores into itself may end unknown
-    while (run_active != 0 && stop_request == 0 && !cpu_halted && instruction_count < 100000) {
+    while (run_active != 0 && stop_request == 0 && !cpu_halted && instruction_count < CAP) {
         if (way == Way::native_steps) {
             execute_instruction(current_opcode());
             ++instruction_count;
@@ -205,6 +209,8 @@ TEST_F(X87Native, RandomStreamsLeaveWhatTheHandlersLeave)
         EXPECT_EQ(x87_loads, loads) << "no load without native forms";
         for (const Way way : {Way::native, Way::native_steps}) {
             SCOPED_TRACE(way == Way::native ? "engine" : "single steps");
+            if (way == Way::native_steps && handlers.instructions >= CAP)
+                continue;  // stopped elsewhere than the engine's blocks
             const Outcome native = run(program, start, guest, way);
             ASSERT_EQ(hex_state(native.fpu), hex_state(handlers.fpu));
             EXPECT_EQ(native.view, handlers.view);
