@@ -183,6 +183,9 @@ struct NativeEscape {
         const unsigned full = x87_full;
         if ((full & n.reads) != n.reads || (n.pushes && (full & 0x80u) != 0)) [[unlikely]]
             return false;
+        if constexpr (n.trigonometric)
+            if (x87_unnormals) [[unlikely]]
+                return false;
         // The operand where the host instruction finds it: in place, or in `copy`.
         Bits copy = 0;
         void* operand = &copy;
@@ -210,6 +213,12 @@ struct NativeEscape {
         if constexpr (!std::is_void_v<Form>)
             x87_unit.operand_pointer = address;
         host_instruction<Opcode, Modrm>(operand);
+        if constexpr (n.trigonometric) {
+            std::uint16_t status;
+            asm volatile("fnstsw %0" : "=m"(status));
+            if ((status & fsw::C2) != 0)
+                return true;  // out of range: the stack as it was
+        }
         note_stack<n>(full);
         if constexpr (n.access == X87Access::store)
             if (stored == nullptr) [[unlikely]]

@@ -65,12 +65,16 @@ bool x87_go_live(const FpuState& s)
     image.tags = s.tags;
     const unsigned top = fpu_top(s);
     std::uint8_t full = 0;
+    bool unnormals = false;
     for (unsigned i = 0; i < 8; ++i) {
         const unsigned p = (top + i) & 7;
         std::memcpy(image.registers[i], &s.registers[p], 10);
         if (physical_tag(s, p) != Tag::empty)
             full = static_cast<std::uint8_t>(full | 1u << i);
+        const Extended e = to_extended(s.registers[p]);
+        unnormals = unnormals || ((e.sign_exponent & 0x7FFF) != 0 && (e.significand >> 63) == 0);
     }
+    x87_unnormals = unnormals;
     kept_sticky = s.status & STICKY;
     asm volatile("fnstcw %0" : "=m"(host_control));
     asm volatile("frstor %0" : : "m"(image));

@@ -21,6 +21,11 @@ inline bool x87_live = false;
 // see a stack fault coming without asking the host.
 inline std::uint8_t x87_full = 0;
 
+// While live: whether a register held an unnormal at the load (a value with its integer
+// bit clear above the denormals, which no operation makes: only FLD m80real and FRSTOR,
+// which go through the handlers and end the host's hold, bring one in).
+inline bool x87_unnormals = false;
+
 // How many times the guest's state was loaded into the host's x87.
 inline std::uint64_t x87_loads = 0;
 

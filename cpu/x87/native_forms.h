@@ -5,9 +5,8 @@
 //
 // A form is here when the host instruction does exactly what its handler does with the
 // host's help: the same instruction on the same operands under the same control word.
-// Left out: the aliases; FFREE and FFREEP (the host leaves C0-C3 undefined); FSINCOS and
-// FPTAN (their handlers look at the range first, where the host sees an unsupported
-// format as invalid); FPREM and FPREM1 (of a NaN the host leaves C0 and C3 as they were,
+// FSINCOS and FPTAN are here while no register holds an unnormal (x87_unnormals).
+// Left out: the aliases; FFREE and FFREEP (the host leaves C0-C3 undefined); FPREM and FPREM1 (of a NaN the host leaves C0 and C3 as they were,
 // which the handler sets up on the host first); the extended-real and BCD transfers; the
 // control instructions but FNSTSW, FNSTCW and FLDCW.
 #pragma once
@@ -40,6 +39,9 @@ struct NativeX87 {
     std::uint8_t pops = 0;
     std::uint8_t fills = 0;   // bit i: ST(i) (before the pops) holds a value afterwards
     std::int8_t rotates = 0;  // FINCSTP (+1) and FDECSTP (-1) move TOP alone
+    // FSINCOS and FPTAN: out of range they push nothing and set C2; their handlers tell
+    // the range from the exponent alone, which an unnormal's host outcome does not follow.
+    bool trigonometric = false;
     X87Access access = X87Access::none;
     std::uint8_t bytes = 0;  // the memory operand's size
 };
@@ -85,6 +87,7 @@ constexpr NativeX87 registers(std::uint8_t opcode, std::uint8_t modrm)
         case 0xF0: case 0xFA: case 0xFC: case 0xFE: case 0xFF: return shape(1);  // F2XM1 FSQRT FRNDINT FSIN FCOS
         case 0xF1: case 0xF3: case 0xF9: return shape(3, false, 1);              // FYL2X FPATAN FYL2XP1
         case 0xF4: return shape(1, true);                                         // FXTRACT
+        case 0xF2: case 0xFB: { NativeX87 n = shape(1, true); n.trigonometric = true; return n; }  // FPTAN FSINCOS
         case 0xFD: return shape(3);                                               // FSCALE
         case 0xF6: { NativeX87 n = shape(0); n.rotates = -1; return n; }          // FDECSTP
         case 0xF7: { NativeX87 n = shape(0); n.rotates = 1; return n; }           // FINCSTP

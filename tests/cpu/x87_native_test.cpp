@@ -131,8 +131,11 @@ struct Outcome {
 };
 
 // Through the engine in stretches of random budgets, or one instruction at a time as "t"
-// runs them.
-enum class Way { handlers, native, native_steps };
+// runs them; with the native forms or the handlers alone.
+struct Way {
+    bool native;
+    bool steps;
+};
 
 Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, Way way)
 {
@@ -147,7 +150,7 @@ Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, Way
         std::memcpy(guest_memory + data + k + 8, &e.sign_exponent, 2);
     }
     std::memcpy(guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100), program.data(), program.size());
-    native_x87_forms = way != Way::handlers;
+    native_x87_forms = way.native;
     machine_kind = MachineKind::pc;
     forget_decoded_code();
     reset_pc_registers();
@@ -159,7 +162,7 @@ Outcome run(const Bytes& program, const FpuState& start, std::uint32_t seed, Way
     stop_request = 0;
     testing::internal::CaptureStdout();  // a program that stores into itself may end unknown
     while (run_active != 0 && stop_request == 0 && !cpu_halted && instruction_count < CAP) {
-        if (way == Way::native_steps) {
+        if (way.steps) {
             execute_instruction(current_opcode());
             ++instruction_count;
         } else {
@@ -204,14 +207,12 @@ TEST_F(X87Native, RandomStreamsLeaveWhatTheHandlersLeave)
         SCOPED_TRACE("guest " + std::to_string(guest));
         const Bytes program = random_program(random, 40);
         const FpuState start = random_state(random);
-        const std::uint64_t loads = x87_loads;
-        const Outcome handlers = run(program, start, guest, Way::handlers);
-        EXPECT_EQ(x87_loads, loads) << "no load without native forms";
-        for (const Way way : {Way::native, Way::native_steps}) {
-            SCOPED_TRACE(way == Way::native ? "engine" : "single steps");
-            if (way == Way::native_steps && handlers.instructions >= CAP)
-                continue;  // stopped elsewhere than the engine's blocks
-            const Outcome native = run(program, start, guest, way);
+        for (const bool steps : {false, true}) {
+            SCOPED_TRACE(steps ? "single steps" : "engine");
+            const std::uint64_t loads = x87_loads;
+            const Outcome handlers = run(program, start, guest, {false, steps});
+            EXPECT_EQ(x87_loads, loads) << "no load without native forms";
+            const Outcome native = run(program, start, guest, {true, steps});
             ASSERT_EQ(hex_state(native.fpu), hex_state(handlers.fpu));
             EXPECT_EQ(native.view, handlers.view);
             EXPECT_EQ(native.ax, handlers.ax);
