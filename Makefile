@@ -24,11 +24,12 @@ test: build
 demo: build
 	$(BUILD)/zembo $(BUILD)/guests/demo.com -c 29000
 
-# The five figures alone: the build's own output is shown only when it fails.
+# The figures alone: the build's own output is shown only when it fails.
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target interpreter_bench headless_bench sound_bench >$(BUILD)/bench-build.log \
+	@cmake --build $(BUILD) -j $(JOBS) --target interpreter_bench native_x87_loop headless_bench sound_bench >$(BUILD)/bench-build.log \
 	  || { cat $(BUILD)/bench-build.log; false; }
 	@$(BUILD)/bench/interpreter_bench
+	@$(BUILD)/bench/native_x87_loop
 	@$(BUILD)/bench/headless_bench
 	@$(BUILD)/bench/sound_bench
 

@@ -16,6 +16,7 @@
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/vga_window.h"
 #include "cpu/engine/write_log.h"
+#include "cpu/x87/host_stack.h"
 
 namespace {
 
@@ -399,6 +400,8 @@ void run_engine(std::int64_t budget)
     const Op* first = b->ops.data();
     engine_entered(b);
     first->fn(first, ZEMBO_LIVE_ARGS(s));
+    // Whatever looks at the x87 next, outside the engine, sees FpuState.
+    x87_settle(x87_unit);
 }
 
 void execute_instruction(std::uint8_t)
@@ -428,6 +431,7 @@ void execute_instruction(std::uint8_t)
     const Live s = machine_live_from(cpu);
     engine_entered(&step);
     op.fn(&op, ZEMBO_LIVE_ARGS(s));
+    x87_settle(x87_unit);
     engine_budget = kept_budget;
 }
 

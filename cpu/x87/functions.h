@@ -43,7 +43,8 @@ inline void binary_st0_st1(X87Context& c)
     FpuState& s = c.fpu;
     if (!present_else_indefinite(s, 0, 1, 0))
         return;
-    const HostResult r = host_binary(Operation, st(s, 0), st(s, 1), s.control);
+    const HostResult r = Operation == Binary::scale ? host_binary(Operation, st(s, 0), st(s, 1), s.control)
+                                                    : host_remainder(Operation, st(s, 0), st(s, 1), s.control, s.status);
     absorb(s, r.status, Conditions);
     set_st(s, 0, r.value);
 }

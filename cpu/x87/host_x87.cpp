@@ -60,6 +60,27 @@ HostResult host_binary(Binary op, long double a, long double b, std::uint16_t co
     return {a, sw};
 }
 
+HostResult host_remainder(Binary op, long double a, long double b, std::uint16_t control, std::uint16_t conditions)
+{
+    const std::uint16_t cw = masked(control);
+    std::uint16_t sw = 0, saved = 0;
+    std::uint32_t environment[7];
+    const auto c = static_cast<std::uint16_t>(conditions & fsw::CONDITIONS);
+    // The host's environment with the guest's condition bits, operands in place.
+#define ZEMBO_X87_CONDITIONS_FIRST(instruction)                                                              \
+    asm volatile("fnstenv (%[env])\n\tandw $0xB8FF, 4(%[env])\n\torw %[c], 4(%[env])\n\tfldenv (%[env])\n\t" \
+                 ZEMBO_X87_AROUND(instruction)                                                                 \
+                 : "+t"(a), [sw] "=m"(sw), [saved] "=m"(saved)                                                 \
+                 : "u"(b), [cw] "m"(cw), [env] "r"(environment), [c] "r"(c)                                    \
+                 : "memory", ZEMBO_X87_CLOBBERS)
+    if (op == Binary::ieee_remainder)
+        ZEMBO_X87_CONDITIONS_FIRST("fprem1");
+    else
+        ZEMBO_X87_CONDITIONS_FIRST("fprem");
+#undef ZEMBO_X87_CONDITIONS_FIRST
+    return {a, sw};
+}
+
 HostResult host_unary(Unary op, long double x, std::uint16_t control)
 {
     const std::uint16_t cw = masked(control);

@@ -35,6 +35,11 @@ struct HostStored {
 enum class Binary { add, subtract, multiply, divide, partial_remainder, ieee_remainder, scale };
 HostResult host_binary(Binary op, long double st0, long double st1, std::uint16_t control);
 
+// FPREM and FPREM1 leave C0 and C3 as they were when they deliver a NaN: the host
+// starts from `conditions` (the guest's), so that the result is the same whatever the
+// host ran before.
+HostResult host_remainder(Binary op, long double st0, long double st1, std::uint16_t control, std::uint16_t conditions);
+
 // Operations on ST(0) alone.
 enum class Unary { square_root, sine, cosine, round_to_integer, two_to_x_minus_1 };
 HostResult host_unary(Unary op, long double st0, std::uint16_t control);

@@ -18,6 +18,7 @@
 #include "cpu/x86/decoder.h"
 #include "cpu/x86/start.h"
 #include "tests/cpu/differential.h"
+#include "tests/cpu/pc_run_reset.h"
 
 namespace {
 
@@ -78,16 +79,7 @@ Outcome run_guest(const Bytes& image, std::uint32_t seed, std::int64_t budget)
 
 class PcFuzz : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        machine_kind = MachineKind::subset;
-        run_active = 0;
-        stop_request = 0;
-        cpu_halted = false;
-        instruction_count = 0;
-        std::fill(std::begin(opcode_counts), std::end(opcode_counts), 0);
-        forget_decoded_code();
-    }
+    void TearDown() override { reset_after_pc_runs(); }
 };
 
 TEST_F(PcFuzz, RandomGuestsRunAndEndTheSameWayWhateverTheBudget)
