@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/recorded_inputs.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
@@ -96,16 +97,18 @@ std::int64_t run_up_to(const RunLimit& limit)
     return budget - engine_budget;
 }
 
-// Instructions until the PIT's next IRQ0, under instruction time.
+// Instructions until the PIT's next IRQ0 (or the Sound Blaster's interrupt). Under host
+// time too, guest time is a function of the count until the next reading of the host:
+// an interrupt is then taken at the same instruction by every run, replays included.
 std::optional<std::int64_t> instructions_to_next_event()
 {
     GuestClock& clock = pc_board->clock();
-    if (!clock.counts_instructions())
-        return std::nullopt;
     const std::optional<std::uint64_t> tick = pc_board->next_event_tick();
     if (!tick)
         return std::nullopt;
     const std::uint64_t due = clock.instructions_at(*tick);
+    if (due == UINT64_MAX)
+        return std::nullopt;
     return due > guest_instructions ? static_cast<std::int64_t>(due - guest_instructions) : 1;
 }
 
@@ -120,6 +123,9 @@ std::int64_t sleep_halted(std::int64_t allowed)
         idle_instructions += static_cast<std::uint64_t>(allowed);
         return allowed;
     }
+    // A replay's sleep ends at the next reading the forward run took.
+    if (replaying_inputs())
+        return allowed;
     auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
     if (const std::optional<std::uint64_t> tick = pc_board->next_event_tick()) {
         const std::uint64_t now = clock.now();
@@ -202,6 +208,10 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
     bool executed = true;
     if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
+        take_inputs_due();
+        // A replayed stretch ends where the next recorded input came.
+        if (const std::optional<std::uint64_t> input = next_input_at(); input && *input > guest_instructions)
+            limit.end_at(static_cast<std::int64_t>(*input - guest_instructions));
         // With a request waiting for IF, one block at a time: blocks end at every
         // instruction that may set IF (STI, POPF, IRET, INT), so that it comes in right
         // after it, as between two single steps.
@@ -233,8 +243,10 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
         executed_instructions += static_cast<std::uint64_t>(ran);
     guest_instructions += static_cast<std::uint64_t>(timed);
     // Between stretches too (a snapshot, the console) the devices read the time it is.
-    if (on_pc())
+    if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
+        inputs_recorded_to_here();
+    }
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;
     run_start_budget = 0;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/recorded_inputs.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -34,6 +35,7 @@ struct ServicesState {
 // The machine at one instruction, with what starting it afresh resets.
 struct Checkpoint {
     std::uint64_t instruction = 0;
+    std::size_t inputs_given = 0;  // the recorded inputs before it
     std::uint64_t opcodes[256] = {};
     GuestTimeCounts time;
     GuestClock clock;
@@ -59,6 +61,13 @@ bool a_file_is_open()
     return false;
 }
 
+void count_bytes_kept()
+{
+    bytes_kept = 0;
+    for (const Checkpoint& c : checkpoints)
+        bytes_kept += c.bytes();
+}
+
 // Every other checkpoint dropped, the newest kept, and the spacing doubled.
 void thin_checkpoints()
 {
@@ -66,9 +75,7 @@ void thin_checkpoints()
     for (std::size_t n = checkpoints.size() % 2 == 0 ? 1 : 0; n < checkpoints.size(); n += 2)
         kept.push_back(std::move(checkpoints[n]));
     checkpoints = std::move(kept);
-    bytes_kept = 0;
-    for (const Checkpoint& c : checkpoints)
-        bytes_kept += c.bytes();
+    count_bytes_kept();
     spacing *= 2;
 }
 
@@ -89,6 +96,12 @@ void forget_checkpoints()
     next_checkpoint_at = UINT64_MAX;
 }
 
+void drop_checkpoints_after(std::uint64_t last)
+{
+    std::erase_if(checkpoints, [&](const Checkpoint& c) { return c.time.instructions > last; });
+    count_bytes_kept();
+}
+
 void take_checkpoint()
 {
     if (!can_replay() || pc_board == nullptr || pc_services == nullptr) {
@@ -102,6 +115,7 @@ void take_checkpoint()
         return;
     Checkpoint c;
     c.instruction = instruction_count;
+    c.inputs_given = recorded_input_position();
     std::copy(std::begin(opcode_counts), std::end(opcode_counts), c.opcodes);
     c.time = guest_time_counts();
     c.clock = guest_clock();
@@ -116,7 +130,7 @@ void take_checkpoint()
     c.rest.shrink_to_fit();  // the block grew section by section
     bytes_kept += c.bytes();
     checkpoints.push_back(std::move(c));
-    if (bytes_kept > memory_limit && checkpoints.size() > 1) {
+    if (bytes_kept + recorded_input_bytes() > memory_limit && checkpoints.size() > 1) {
         thin_checkpoints();
         next_checkpoint_at = guest_instructions + spacing;
     }
@@ -141,6 +155,7 @@ void resume_from_checkpoint_before(std::uint64_t target)
     forget_decoded_code();
     cpu = c.registers;
     cpu_waits_for_key = c.waits_for_key;
+    replay_inputs_from(c.inputs_given);
     PcServices& pc = *pc_services;
     pc.arena = c.services.arena;
     pc.bios = c.services.bios;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/pc_run_step.h"
+#include "app/recorded_inputs.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "app/text_screen.h"
@@ -72,9 +73,12 @@ void start_machine_afresh(const Session& session)
     set_display_buffer(nullptr);
     switch_to_text_mode();
     // Guest time from 0, the services' work included, before the devices start on it.
+    give_start_clock_again();
     guest_clock().use_instruction_count(session.cycles_per_ms);
     restart_guest_time();
     place_program(session);
+    give_start_inputs_again();
+    replay_inputs_from(0);
     forget_decoded_code();
     forget_last_executed();
     clear_engine_stop();

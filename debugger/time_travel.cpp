@@ -15,11 +15,11 @@ std::vector<std::uint64_t> stops;
 void go_back_to(std::uint64_t target)
 {
     if (!history_kept) {
-        std::fputs("Retour impossible : seulement avec -x et -c\n", stdout);
+        std::fputs("Retour impossible : seulement avec -x\n", stdout);
         return;
     }
     if (!history_replayable) {
-        std::fputs("Retour impossible : la machine a ete changee hors du programme (console, instantane, touches)\n",
+        std::fputs("Retour impossible : la machine a ete changee hors du programme (console, instantane, remise a zero)\n",
                    stdout);
         return;
     }

@@ -1,9 +1,9 @@
-// Going back in time under -x -c, where a run is a function of the instruction count: the
-// machine is started afresh and run, silently, to the instruction asked for. "tb" goes
-// back one instruction, "cb" a number of them, "gb" to the last stop by a breakpoint, a
-// watch or another stop. What the console changed in the machine ("e", "x", "j", "n"), a
-// snapshot loaded, a reset and keys given to the guest cannot be replayed: after one of
-// them, going back is refused.
+// Going back in time under -x, where a run is a function of the instruction count and of
+// the inputs recorded on the way (the host's clock without -c, the keys): the machine is
+// started afresh and run, silently, to the instruction asked for. "tb" goes back one
+// instruction, "cb" a number of them, "gb" to the last stop by a breakpoint, a watch or
+// another stop. What the console changed in the machine ("e", "x", "j", "n"), a snapshot
+// loaded and a reset are not recorded: after one of them, going back is refused.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 // False once the session did something that a replay from the start cannot repeat.
 inline bool history_replayable = true;
-// Where the machine may not be started afresh: the subset, or guest time from the host.
+// Where the machine may not be started afresh: the subset, or a batch.
 inline bool history_kept = false;
 
 // The instruction counts at which runs stopped, for "gb".

@@ -20,6 +20,7 @@
 #include "debugger/time_travel.h"
 #include "devices/guest_clock.h"
 #include "tests/support/fixture_files.h"
+#include "tests/support/pc_history_start.h"
 #include "tests/support/zembo_process.h"
 
 namespace {
@@ -51,24 +52,10 @@ TEST(TimeCheckpoints, GoingBackFromACheckpointGivesTheMachineOfABatchRun)
     ScratchFolder folder;
     copy_guest(folder, GUEST);
     // The guest started as start-up starts it with -x -c 20, from guest time 0.
-    machine_kind = MachineKind::pc;
     ASSERT_TRUE(guest_clock().use_instruction_count(PER_MS));
-    guest_instructions = 0;
-    instruction_count = 0;
-    guest_clock().set_instructions(0);
-    Session session;
-    session.cycles_per_ms = PER_MS;
-    session.program_name = std::string(GUEST) + ".com";
-    session.program_image = read_whole_file(folder.path / session.program_name);
-    std::fill(std::begin(guest_memory), std::end(guest_memory), std::uint8_t{0});
-    std::copy(session.program_image.begin(), session.program_image.end(),
-              guest_memory + linear_address(PC_PSP_SEGMENT, 0x0100));
-    prepare_pc_machine(session.program_name, true);
-    reset_pc_registers();
-    history_kept = true;
-    history_replayable = true;
     // Room for about eight checkpoints: the run thins them several times.
-    start_checkpoints(SPACING, std::size_t{11} << 20);
+    Session session = start_pc_with_history(folder, GUEST, SPACING, std::size_t{11} << 20);
+    session.cycles_per_ms = PER_MS;
 
     Session unpaced = session;
     unpaced.cycles_per_ms = 0;
@@ -96,9 +83,7 @@ TEST(TimeCheckpoints, GoingBackFromACheckpointGivesTheMachineOfABatchRun)
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected) << "the machine differs from the batch's";
     }
-    forget_checkpoints();
-    history_kept = false;
-    machine_kind = MachineKind::subset;
+    end_pc_history();
 }
 
 }  // namespace

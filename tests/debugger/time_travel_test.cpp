@@ -84,12 +84,16 @@ TEST(TimeTravel, TheStatisticsAreThoseOfThePresent)
     EXPECT_EQ(counts("c\n3E8\ncb\n64\nq\n"), counts("c\n384\nq\n"));
 }
 
-TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCount)
+// Without -c guest time follows the host, whose readings are recorded: going back works.
+// The subset machine has no history, and the console's changes end the PC's.
+TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCountAndTheRecord)
 {
     ScratchFolder folder;
     copy_guest(folder, "x_rings");
     const ProcessRun host_time = run_zembo(folder, {"x_rings", "-x"}, "\nc\n10\ntb\nq\n");
-    EXPECT_NE(host_time.output.find("Retour impossible : seulement avec -x et -c\n"), std::string::npos);
+    EXPECT_NE(host_time.output.find("Retour a l'instruction 15\n"), std::string::npos) << host_time.output;
+    const ProcessRun subset = run_zembo(folder, {"x_rings"}, "\nt\ntb\nq\n");
+    EXPECT_NE(subset.output.find("Retour impossible : seulement avec -x\n"), std::string::npos);
     const ProcessRun changed = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\nx\nAX 1\ntb\nq\n");
     EXPECT_NE(changed.output.find("Retour impossible : la machine a ete changee"), std::string::npos);
     const ProcessRun too_far = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\ncb\n11\ngb\nq\n");

@@ -1,0 +1,146 @@
+#include "app/recorded_inputs.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/pc_run_step.h"
+#include "app/time_checkpoints.h"
+#include "bios/bios_data_area.h"
+#include "cpu/engine/memory.h"
+#include "cpu/engine/pc_state.h"
+#include "cpu/x86/pc_interface.h"
+#include "debugger/time_travel.h"
+#include "devices/guest_clock.h"
+
+namespace {
+
+enum class InputKind : std::uint8_t { host_time, key_byte };
+
+// Sixteen bytes: a count needs far fewer than 56 bits.
+struct RecordedInput {
+    std::uint64_t at : 56;  // guest_instructions
+    std::uint64_t kind : 8;
+    std::int64_t value;  // host time in nanoseconds since guest time 0, or the key's byte
+};
+static_assert(sizeof(RecordedInput) == 16);
+
+struct StartInputs {
+    GuestClock clock;
+    std::uint32_t ticks = 0;
+    CalendarDate date{};
+};
+
+std::optional<StartInputs> start;
+std::vector<RecordedInput> inputs;
+std::size_t next = 0;  // the first input not yet given to the machine
+// How far the live run went: up to there the record holds every input, and the absence
+// of one (no reading followed) is part of it too.
+std::uint64_t recorded_to = 0;
+
+bool recording() { return can_replay() && pc_board != nullptr; }
+
+void record(InputKind kind, std::int64_t value)
+{
+    if (next < inputs.size()) {
+        // The guest is given something the old future did not have: that future is gone.
+        inputs.resize(next);
+        drop_checkpoints_after(guest_instructions);
+    }
+    recorded_to = guest_instructions;
+    inputs.push_back({guest_instructions, static_cast<std::uint64_t>(kind), value});
+    next = inputs.size();
+}
+
+}  // namespace
+
+void record_start_inputs()
+{
+    forget_recorded_inputs();
+    if (pc_board == nullptr || pc_services == nullptr)
+        return;
+    start = StartInputs{guest_clock(), bda_tick_count(guest_memory), pc_services->bios.date};
+}
+
+void give_start_clock_again()
+{
+    if (start)
+        guest_clock() = start->clock;
+}
+
+void give_start_inputs_again()
+{
+    if (!start || pc_services == nullptr)
+        return;
+    bda_set_tick_count(guest_memory, start->ticks);
+    pc_services->bios.date = start->date;
+}
+
+void forget_recorded_inputs()
+{
+    inputs.clear();
+    inputs.shrink_to_fit();
+    next = 0;
+    recorded_to = 0;
+}
+
+std::size_t recorded_input_position() { return next; }
+
+void replay_inputs_from(std::size_t position) { next = std::min(position, inputs.size()); }
+
+bool replaying_inputs() { return next < inputs.size() || guest_instructions < recorded_to; }
+
+void inputs_recorded_to_here()
+{
+    if (!replaying_inputs())
+        recorded_to = guest_instructions;
+}
+
+// A halted CPU's sleep between two inputs at one count ended at each reading of the
+// forward run: one is given per stretch, as that run took them.
+void take_inputs_due()
+{
+    GuestClock& clock = pc_board->clock();
+    if (!recording())
+        forget_recorded_inputs();
+    if (replaying_inputs()) {
+        while (next < inputs.size() && inputs[next].at <= guest_instructions) {
+            const RecordedInput& input = inputs[next++];
+            if (static_cast<InputKind>(input.kind) == InputKind::key_byte) {
+                pc_board->keyboard().feed(static_cast<std::uint8_t>(input.value));
+                continue;
+            }
+            clock.follow_host(input.value);
+            if (cpu_halted)
+                break;
+        }
+        return;
+    }
+    if (clock.counts_instructions())
+        return;
+    const std::int64_t host = clock.read_host();
+    if (cpu_halted || host - clock.last_host_reading() >= HOST_READING_SPACING_NS) {
+        clock.follow_host(host);
+        if (recording())
+            record(InputKind::host_time, host);
+    }
+}
+
+std::optional<std::uint64_t> next_input_at()
+{
+    if (next >= inputs.size())
+        return std::nullopt;
+    return std::uint64_t{inputs[next].at};
+}
+
+void give_key_byte(std::uint8_t code)
+{
+    if (pc_board == nullptr)
+        return;
+    if (recording())
+        record(InputKind::key_byte, code);
+    pc_board->keyboard().feed(code);
+}
+
+std::size_t recorded_input_bytes() { return inputs.capacity() * sizeof(RecordedInput); }
+
+std::size_t recorded_inputs() { return inputs.size(); }
