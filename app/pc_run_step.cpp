@@ -17,6 +17,8 @@
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/guest_clock.h"
+#include "devices/vga_timing.h"
+#include "debugger/time_travel.h"
 #include "debugger/instruction_stops.h"
 #include "cpu/engine/run_flags.h"
 
@@ -160,6 +162,23 @@ const char* batch_hang(bool event_to_come)
     return nullptr;
 }
 
+// The beam's last vertical retrace start, noted with the instruction count at which guest
+// time reached it (in the stretch that has just run, or at its end when the CPU slept).
+void note_last_retrace(std::uint64_t stretch_start, bool executed)
+{
+    GuestClock& clock = pc_board->clock();
+    const std::uint64_t now = clock.now();
+    std::uint64_t frame = vga_frame_number(now);
+    if (vga_retrace_start_tick(frame) > now) {
+        if (frame == 0)
+            return;
+        --frame;
+    }
+    const std::uint64_t reached = std::clamp(clock.instructions_at(vga_retrace_start_tick(frame)),
+                                             executed ? stretch_start : guest_instructions, guest_instructions);
+    note_retrace(frame, reached - std::min(reached, idle_instructions));
+}
+
 }  // namespace
 
 void restart_guest_time()
@@ -241,11 +260,13 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
     }
     if (executed)
         executed_instructions += static_cast<std::uint64_t>(ran);
+    const std::uint64_t stretch_start = guest_instructions;
     guest_instructions += static_cast<std::uint64_t>(timed);
     // Between stretches too (a snapshot, the console) the devices read the time it is.
     if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
         inputs_recorded_to_here();
+        note_last_retrace(stretch_start, executed);
     }
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;

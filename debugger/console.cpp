@@ -220,6 +220,7 @@ const Command commands[] = {
     {"qui", "who", who_command},
     {"f", "frame", frame_command},
     {"tb", "traceback", trace_back_command},
+    {"fb", "frameback", frame_back_command},
     {"cb", "countback", count_back_command},
     {"gb", "goback", go_back_command},
     {"bi", nullptr, toggle_interrupt_stop_command},

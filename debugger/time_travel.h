@@ -2,7 +2,7 @@
 // the inputs recorded on the way (the host's clock without -c, the keys): the machine is
 // started afresh and run, silently, to the instruction asked for. "tb" goes back one
 // instruction, "cb" a number of them, "gb" to the last stop by a breakpoint, a watch or
-// another stop. What the console changed in the machine ("e", "x", "j", "n"), a snapshot
+// another stop, "fb" to the start of the previous frame (its vertical retrace). What the console changed in the machine ("e", "x", "j", "n"), a snapshot
 // loaded and a reset are not recorded: after one of them, going back is refused.
 #pragma once
 
@@ -18,7 +18,10 @@ inline bool history_kept = false;
 void note_run_stop(std::uint64_t instruction);
 // The newest stop before `now`.
 std::optional<std::uint64_t> last_stop_before(std::uint64_t now);
-// Stops after `target` are of the future that going back drops.
+// The starts of the beam's vertical retraces as runs pass them, for "fb": the frame and
+// the instruction count at which guest time reached its retrace (a frame noted once).
+void note_retrace(std::uint64_t frame, std::uint64_t instruction);
+// Stops and retraces after `target` are of the future that going back drops.
 void drop_stops_after(std::uint64_t target);
 
 // Can the machine be run again from the start to where it is now?
@@ -27,3 +30,4 @@ bool can_replay();
 void trace_back_command();
 void count_back_command();
 void go_back_command();
+void frame_back_command();

@@ -25,7 +25,8 @@ struct Travel {
     const char* direct;
 };
 
-// 3E8 is 1000, 384 900, 3E7 999. At -c 1, IRQ0 comes every 55 instructions.
+// 3E8 is 1000, 384 900, 3E7 999. At -c 1, IRQ0 comes every 55 instructions and a frame
+// every 14.
 const Travel travels[] = {
     {"1000", "c\n3E8\ncb\n64\n", "c\n384\n"},
     {"1000", "c\n3E8\ntb\n", "c\n3E7\n"},
@@ -33,6 +34,10 @@ const Travel travels[] = {
     {"1", "c\n3E8\ncb\n64\n", "c\n384\n"},
     {"1", "c\n3E8\ntraceback\n", "c\n3E7\n"},
     {"1", "c\n3E8\ncb\n64\nc\n64\n", "c\n3E8\n"},
+    // "fb" goes to the start of the frame before, as "f" reached it; within a frame, to its own.
+    {"1000", "f\nf\nf\nfb\n", "f\nf\n"},
+    {"1000", "f\nf\nc\n64\nframeback\n", "f\nf\n"},
+    {"1", "f\nf\nf\nfb\nf\n", "f\nf\nf\n"},
 };
 
 TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
