@@ -34,12 +34,12 @@ struct DebugPointsAside {
     std::set<std::uint32_t> breakpoints_kept = breakpoints();
     std::vector<WriteWatch> watches_kept = watches();
 
-    explicit DebugPointsAside(bool note_writes)
+    DebugPointsAside()
     {
         clear_breakpoints();
         clear_watches();
         instruction_stops_suspended = true;
-        write_log_paused = !note_writes;
+        write_log_paused = true;
     }
     ~DebugPointsAside()
     {
@@ -88,21 +88,21 @@ void start_machine_afresh(const Session& session)
     reset_pc_registers();
 }
 
-}  // namespace
+// What a replay did: how it ended, and the count it started from (a checkpoint's, or 0).
+struct Replay {
+    RunResult result = RunResult::went_back;
+    std::uint64_t from = 0;
+};
 
-RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
+// The machine started afresh, put in the state of the newest checkpoint before target,
+// and run silently to it. What the run printed on its way (the guest's DOS output, an
+// unknown instruction met again) is not printed again.
+Replay replay_to(Session& session, std::uint64_t target)
 {
-    const std::uint64_t present = note_writes ? machine_fingerprint() : 0;
-    drop_writes_after(note_writes ? 0 : target);
-    drop_stops_after(target);
-    DebugPointsAside aside(note_writes);
     start_machine_afresh(session);
-    // The writes of newly followed bytes are noted from the start.
-    if (!note_writes)
-        resume_from_checkpoint_before(target);
-    replayed_instructions = target - std::min(target, instruction_count);
-    // What the run printed on its way (the guest's DOS output, an unknown instruction
-    // met again) is not printed again.
+    resume_from_checkpoint_before(target);
+    Replay replay{RunResult::went_back, instruction_count};
+    replayed_instructions += target - std::min(target, instruction_count);
     std::fflush(stdout);
     const int kept_output = ::dup(STDOUT_FILENO);
     const int nowhere = ::open("/dev/null", O_WRONLY);
@@ -110,17 +110,14 @@ RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
         ::dup2(nowhere, STDOUT_FILENO);
     Session unpaced = session;
     unpaced.cycles_per_ms = 0;
-    RunResult result = RunResult::went_back;
-    for (std::uint64_t left = replayed_instructions; left > 0;) {
+    while (instruction_count < target) {
         RunRequest request{RunKind::count};
-        request.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, UINT32_MAX));
-        const std::uint64_t before = instruction_count;
+        request.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(target - instruction_count, UINT32_MAX));
         const RunResult ran = run_guest(unpaced, request);
         if (ran != RunResult::count_done) {
-            result = ends_session(ran) ? ran : RunResult::went_back;
+            replay.result = ends_session(ran) ? ran : RunResult::went_back;
             break;
         }
-        left -= instruction_count - before;
     }
     std::fflush(stdout);
     if (kept_output >= 0 && nowhere >= 0)
@@ -128,6 +125,51 @@ RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
     for (const int fd : {kept_output, nowhere})
         if (fd >= 0)
             ::close(fd);
-    replay_diverged = note_writes && target == instruction_count && machine_fingerprint() != present;
-    return result;
+    return replay;
+}
+
+// The past writes of a byte newly followed, found between checkpoints from the present
+// back, one stretch of the history at a time, until its list is full or the start is
+// reached; then the machine is made the present's again. A byte written often costs
+// about what going back costs; one written once long ago, a replay from the start.
+RunResult find_writes_of(Session& session, std::uint32_t linear)
+{
+    const std::uint64_t present = instruction_count;
+    const std::uint64_t fingerprint = machine_fingerprint();
+    const FollowedWrites others = followed_writes();
+    std::vector<LoggedWrite> found;
+    std::uint64_t end = present;
+    Replay replay;
+    write_log_paused = false;
+    for (;;) {
+        drop_writes_after(0);
+        replay = replay_to(session, end);
+        std::vector<LoggedWrite> earlier = writes_of(linear);
+        earlier.insert(earlier.end(), found.begin(), found.end());
+        found = std::move(earlier);
+        if (replay.result != RunResult::went_back || found.size() >= LOGGED_WRITES_PER_BYTE || replay.from == 0)
+            break;
+        end = replay.from;
+    }
+    write_log_paused = true;
+    if (replay.result == RunResult::went_back && instruction_count != present)
+        replay = replay_to(session, present);
+    restore_followed_writes(others);
+    if (found.size() > LOGGED_WRITES_PER_BYTE)
+        found.erase(found.begin(), found.end() - LOGGED_WRITES_PER_BYTE);
+    set_writes_of(linear, std::move(found));
+    replay_diverged = present == instruction_count && machine_fingerprint() != fingerprint;
+    return replay.result;
+}
+
+}  // namespace
+
+RunResult travel_back(Session& session, std::uint64_t target, std::optional<std::uint32_t> note_writes_of)
+{
+    drop_writes_after(target);
+    drop_stops_after(target);
+    DebugPointsAside aside;
+    replayed_instructions = 0;
+    replay_diverged = false;
+    return note_writes_of ? find_writes_of(session, *note_writes_of) : replay_to(session, target).result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "debugger/proceed.h"
 
@@ -22,9 +23,9 @@ struct RunRequest {
     std::uint32_t count = 0;   // RunKind::count: at least 1
     ProceedGoal goal{};       // RunKind::proceed
     std::uint64_t back_to = 0;  // RunKind::back: an instruction count, at most the present one
-    // RunKind::back: the writes of the followed bytes are noted afresh on the way, from
-    // the start ("qui" on a new byte), instead of being left as they are.
-    bool note_writes = false;
+    // RunKind::back to the present: a byte newly followed ("qui"), whose past writes are
+    // found on the way.
+    std::optional<std::uint32_t> note_writes_of = std::nullopt;
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the

@@ -78,7 +78,7 @@ void who_command()
     std::printf("Ecritures de %s suivies depuis le debut : la machine est rejouee\n", where.c_str());
     RunRequest request{RunKind::back};
     request.back_to = instruction_count;
-    request.note_writes = true;
+    request.note_writes_of = linear;
     request_run(request);
     listed_after_replay = linear;
     listed_where = where;

@@ -49,6 +49,27 @@ void forget_followed_bytes()
     writes_waiting = false;
 }
 
+FollowedWrites followed_writes()
+{
+    FollowedWrites kept;
+    for (const auto& [linear, byte] : followed)
+        kept.emplace(linear, byte.writes);
+    return kept;
+}
+
+void restore_followed_writes(const FollowedWrites& kept)
+{
+    for (const auto& [linear, writes] : kept)
+        if (const auto found = followed.find(linear); found != followed.end())
+            found->second.writes = writes;
+}
+
+void set_writes_of(std::uint32_t linear, std::vector<LoggedWrite> writes)
+{
+    if (const auto found = followed.find(linear); found != followed.end())
+        found->second.writes = std::move(writes);
+}
+
 void take_followed_values()
 {
     for (auto& [linear, byte] : followed)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "cpu/engine/engine_stops.h"
@@ -24,6 +25,12 @@ bool follow_byte(std::uint32_t linear);
 bool is_followed(std::uint32_t linear);
 const std::vector<LoggedWrite>& writes_of(std::uint32_t linear);
 void forget_followed_bytes();
+// Every followed byte's writes, kept aside while the history is replayed and put back;
+// a byte's writes set from what the replays found.
+using FollowedWrites = std::map<std::uint32_t, std::vector<LoggedWrite>>;
+FollowedWrites followed_writes();
+void restore_followed_writes(const FollowedWrites& kept);
+void set_writes_of(std::uint32_t linear, std::vector<LoggedWrite> writes);
 // Going back in time: the writes after instruction `last` are of a future that is gone,
 // and while the machine is run again to it, no write is noted (nor left after).
 void drop_writes_after(std::uint64_t last);

@@ -16,6 +16,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/snapshot.h"
+#include "cpu/engine/write_log.h"
 #include "cpu/x86/start.h"
 #include "debugger/time_travel.h"
 #include "devices/guest_clock.h"
@@ -84,6 +85,67 @@ TEST(TimeCheckpoints, GoingBackFromACheckpointGivesTheMachineOfABatchRun)
         EXPECT_TRUE(got == expected) << "the machine differs from the batch's";
     }
     end_pc_history();
+}
+
+// "qui" on a byte asked late finds its past writes from the checkpoints back, only as
+// far as its list needs: the same list as following the byte from the start gives.
+TEST(TimeCheckpoints, ALateQuestionFindsTheWritesOfTheHistoryFromTheCheckpoints)
+{
+    // A guest whose timer handler counts each 1 ms tick in a word at PSP:0102.
+    constexpr const char* TICKING = "pc_ticks";
+    constexpr std::uint32_t TICKING_PER_MS = 1000;
+    ScratchFolder folder;
+    copy_guest(folder, TICKING);
+    const auto forward_run = [&](const Session& session) {
+        Session unpaced = session;
+        unpaced.cycles_per_ms = 0;
+        RunRequest forward{RunKind::count};
+        forward.count = FORWARD;
+        ASSERT_EQ(run_guest(unpaced, forward), RunResult::count_done);
+    };
+    const auto start = [&] {
+        forget_followed_bytes();
+        EXPECT_TRUE(guest_clock().use_instruction_count(TICKING_PER_MS));
+        Session session = start_pc_with_history(folder, TICKING, SPACING, std::size_t{64} << 20);
+        session.cycles_per_ms = TICKING_PER_MS;
+        return session;
+    };
+    const auto text = [](const std::vector<LoggedWrite>& writes) {
+        std::string all;
+        for (const LoggedWrite& w : writes)
+            all += std::to_string(w.instruction) + " " + std::to_string(w.frame) + " " + std::to_string(w.by.cs) +
+                   ":" + std::to_string(w.by.ip) + " " + std::to_string(w.old_value) + ">" +
+                   std::to_string(w.new_value) + "\n";
+        return all;
+    };
+    // The tick count's low byte, written at each tick; the guest's first byte, never.
+    constexpr std::uint32_t TICKS = 0x1A02;
+    const std::uint32_t bytes[] = {TICKS, 0x1A00};
+    for (const std::uint32_t linear : bytes) {
+        SCOPED_TRACE(linear);
+        Session session = start();
+        follow_byte(linear);
+        forward_run(session);
+        const std::string from_the_start = text(writes_of(linear));
+        end_pc_history();
+
+        session = start();
+        forward_run(session);
+        follow_byte(linear);
+        RunRequest question{RunKind::back};
+        question.back_to = instruction_count;
+        question.note_writes_of = linear;
+        EXPECT_EQ(run_guest(session, question), RunResult::went_back);
+        EXPECT_EQ(instruction_count, FORWARD);
+        EXPECT_FALSE(replay_diverged);
+        EXPECT_EQ(text(writes_of(linear)), from_the_start);
+        if (linear == TICKS) {
+            EXPECT_EQ(writes_of(linear).size(), LOGGED_WRITES_PER_BYTE);
+            EXPECT_LT(replayed_instructions, FORWARD) << "the start was not needed";
+        }
+        end_pc_history();
+    }
+    forget_followed_bytes();
 }
 
 }  // namespace
