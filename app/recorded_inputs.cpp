@@ -1,7 +1,7 @@
 #include "app/recorded_inputs.h"
 
 #include <algorithm>
-#include <vector>
+#include <deque>
 
 #include "app/pc_run_step.h"
 #include "app/time_checkpoints.h"
@@ -31,7 +31,8 @@ struct StartInputs {
 };
 
 std::optional<StartInputs> start;
-std::vector<RecordedInput> inputs;
+// A deque grows without copying or reserving twice what it holds.
+std::deque<RecordedInput> inputs;
 std::size_t next = 0;  // the first input not yet given to the machine
 // How far the live run went: up to there the record holds every input, and the absence
 // of one (no reading followed) is part of it too.
@@ -78,7 +79,7 @@ void give_start_inputs_again()
 void forget_recorded_inputs()
 {
     inputs.clear();
-    inputs.shrink_to_fit();
+    inputs.shrink_to_fit();  // a long record's memory goes back at once
     next = 0;
     recorded_to = 0;
 }
@@ -141,6 +142,6 @@ void give_key_byte(std::uint8_t code)
     pc_board->keyboard().feed(code);
 }
 
-std::size_t recorded_input_bytes() { return inputs.capacity() * sizeof(RecordedInput); }
+std::size_t recorded_input_bytes() { return inputs.size() * sizeof(RecordedInput); }
 
 std::size_t recorded_inputs() { return inputs.size(); }
