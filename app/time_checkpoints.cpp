@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
 #include "app/recorded_inputs.h"
+#include "app/shared_pages.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -42,10 +44,8 @@ struct Checkpoint {
     CpuState registers{};
     bool waits_for_key = false;
     ServicesState services;
-    std::vector<std::uint8_t> memory;
-    std::vector<std::uint8_t> rest;  // the -x block: CPU, devices, VGA, sound
-
-    std::size_t bytes() const { return sizeof *this + memory.capacity() + rest.capacity(); }
+    SharedPages memory;
+    SharedPages rest;  // the -x block: CPU, devices, VGA, sound
 };
 
 std::vector<Checkpoint> checkpoints;
@@ -61,11 +61,13 @@ bool a_file_is_open()
     return false;
 }
 
+// Pages shared between checkpoints count once.
 void count_bytes_kept()
 {
+    std::unordered_set<const void*> seen;
     bytes_kept = 0;
     for (const Checkpoint& c : checkpoints)
-        bytes_kept += c.bytes();
+        bytes_kept += sizeof c + c.memory.count_unseen(seen) + c.rest.count_unseen(seen);
 }
 
 // Every other checkpoint dropped, the newest kept, and the spacing doubled.
@@ -125,10 +127,11 @@ void take_checkpoint()
     c.services = {pc.arena, pc.bios, pc.process, pc.console, {}, pc.awaiting_key};
     for (unsigned n = 0; n < DosFiles::HANDLES; ++n)
         c.services.handles[n] = pc_services->files.handle(n);
-    c.memory.assign(guest_memory, guest_memory + GUEST_MEMORY_SIZE);
-    c.rest = pc_snapshot_block();
-    c.rest.shrink_to_fit();  // the block grew section by section
-    bytes_kept += c.bytes();
+    const Checkpoint* before = checkpoints.empty() ? nullptr : &checkpoints.back();
+    c.memory = SharedPages(guest_memory, GUEST_MEMORY_SIZE, before ? &before->memory : nullptr);
+    const std::vector<std::uint8_t> rest = pc_snapshot_block();
+    c.rest = SharedPages(rest.data(), rest.size(), before ? &before->rest : nullptr);
+    bytes_kept += sizeof c + c.memory.new_bytes() + c.rest.new_bytes();
     checkpoints.push_back(std::move(c));
     if (bytes_kept + recorded_input_bytes() > memory_limit && checkpoints.size() > 1) {
         thin_checkpoints();
@@ -149,8 +152,9 @@ void resume_from_checkpoint_before(std::uint64_t target)
     return_to_guest_time(c.time);
     instruction_count = c.instruction;
     std::copy(std::begin(c.opcodes), std::end(c.opcodes), opcode_counts);
-    std::memcpy(guest_memory, c.memory.data(), GUEST_MEMORY_SIZE);
-    load_pc_snapshot_block(c.rest.data(), c.rest.size());
+    c.memory.copy_to(guest_memory);
+    const std::vector<std::uint8_t> rest = c.rest.bytes();
+    load_pc_snapshot_block(rest.data(), rest.size());
     route_vga_window(*pc_vga);
     forget_decoded_code();
     cpu = c.registers;

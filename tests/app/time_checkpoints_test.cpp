@@ -30,6 +30,7 @@ constexpr const char* GUEST = "pc_tick_copy";
 constexpr std::uint32_t PER_MS = 20;  // a BIOS tick every 1098 instructions
 constexpr std::uint64_t SPACING = 1000;
 constexpr std::uint32_t FORWARD = 30000;
+constexpr std::size_t HISTORY_LIMIT = 1480000;
 
 std::vector<std::uint8_t> batch_snapshot(const ScratchFolder& folder, std::uint64_t count)
 {
@@ -54,8 +55,9 @@ TEST(TimeCheckpoints, GoingBackFromACheckpointGivesTheMachineOfABatchRun)
     copy_guest(folder, GUEST);
     // The guest started as start-up starts it with -x -c 20, from guest time 0.
     ASSERT_TRUE(guest_clock().use_instruction_count(PER_MS));
-    // Room for about eight checkpoints: the run thins them several times.
-    Session session = start_pc_with_history(folder, GUEST, SPACING, std::size_t{11} << 20);
+    // Room for the first checkpoint (all of memory) and about eight more, which share its
+    // unchanged pages: the run thins them several times.
+    Session session = start_pc_with_history(folder, GUEST, SPACING, HISTORY_LIMIT);
     session.cycles_per_ms = PER_MS;
 
     Session unpaced = session;
@@ -64,7 +66,7 @@ TEST(TimeCheckpoints, GoingBackFromACheckpointGivesTheMachineOfABatchRun)
     forward.count = FORWARD;
     ASSERT_EQ(run_guest(unpaced, forward), RunResult::count_done);
     EXPECT_GT(checkpoints_kept(), 3u);
-    EXPECT_LE(checkpoint_bytes(), std::size_t{11} << 20);
+    EXPECT_LE(checkpoint_bytes(), HISTORY_LIMIT);
     EXPECT_GT(checkpoint_spacing(), SPACING) << "the checkpoints were thinned";
 
     const std::string path = folder.file("back.zmb");
