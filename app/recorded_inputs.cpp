@@ -101,7 +101,7 @@ void inputs_recorded_to_here()
 void take_inputs_due()
 {
     GuestClock& clock = pc_board->clock();
-    if (!recording())
+    if (!recording() && (!inputs.empty() || recorded_to != 0))
         forget_recorded_inputs();
     if (replaying_inputs()) {
         while (next < inputs.size() && inputs[next].at <= guest_instructions) {

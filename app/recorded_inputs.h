@@ -13,8 +13,8 @@
 #include <optional>
 
 // Host time is read at the start of each stretch of the run, and followed when this
-// long has passed on the host since the last reading followed (or the CPU is halted):
-// some ten thousand readings a second at most.
+// long has passed on the host since the last reading followed, or the CPU is halted
+// (each of its wakes): some ten thousand readings a second while the guest runs.
 constexpr std::int64_t HOST_READING_SPACING_NS = 100000;
 
 // Start-up, once the PC is placed: what the start took from the host.
