@@ -84,6 +84,14 @@ void forget_recorded_inputs()
     recorded_to = 0;
 }
 
+void forget_inputs_before(std::size_t position)
+{
+    position = std::min(position, next);
+    inputs.erase(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(position));
+    next -= position;
+    start.reset();
+}
+
 std::size_t recorded_input_position() { return next; }
 
 void replay_inputs_from(std::size_t position) { next = std::min(position, inputs.size()); }

@@ -26,6 +26,9 @@ void give_start_inputs_again();
 
 // Nothing recorded any more (the history ends).
 void forget_recorded_inputs();
+// The oldest history given up: the inputs before `position` (an oldest checkpoint's) are
+// dropped, and with them the start.
+void forget_inputs_before(std::size_t position);
 
 // Where in the record the machine stands: a checkpoint keeps it, a replay from the
 // checkpoint (or from the start, 0) gives the inputs after it.

@@ -81,6 +81,20 @@ void thin_checkpoints()
     spacing *= 2;
 }
 
+// Where the record of inputs alone takes half the limit (a long run without -c): the older
+// half of the checkpoints goes, with the inputs before the oldest one kept.
+void give_up_oldest_history()
+{
+    checkpoints.erase(checkpoints.begin(), checkpoints.begin() + static_cast<std::ptrdiff_t>(checkpoints.size() / 2));
+    const std::size_t dropped = checkpoints.front().inputs_given;
+    forget_inputs_before(dropped);
+    for (Checkpoint& c : checkpoints)
+        c.inputs_given -= dropped;
+    count_bytes_kept();
+    // A replay from the oldest checkpoint gives back the console's last instructions too.
+    history_begins_at = checkpoints.front().instruction + LAST_EXECUTED_LENGTH;
+}
+
 }  // namespace
 
 void start_checkpoints(std::uint64_t first_spacing, std::size_t limit)
@@ -93,6 +107,7 @@ void start_checkpoints(std::uint64_t first_spacing, std::size_t limit)
 
 void forget_checkpoints()
 {
+    history_begins_at = 0;
     checkpoints.clear();
     bytes_kept = 0;
     next_checkpoint_at = UINT64_MAX;
@@ -137,6 +152,8 @@ void take_checkpoint()
         thin_checkpoints();
         next_checkpoint_at = guest_instructions + spacing;
     }
+    if (recorded_input_bytes() > memory_limit / 2 && checkpoints.size() > 1)
+        give_up_oldest_history();
 }
 
 void resume_from_checkpoint_before(std::uint64_t target)

@@ -147,7 +147,8 @@ RunResult find_writes_of(Session& session, std::uint32_t linear)
         std::vector<LoggedWrite> earlier = writes_of(linear);
         earlier.insert(earlier.end(), found.begin(), found.end());
         found = std::move(earlier);
-        if (replay.result != RunResult::went_back || found.size() >= LOGGED_WRITES_PER_BYTE || replay.from == 0)
+        if (replay.result != RunResult::went_back || found.size() >= LOGGED_WRITES_PER_BYTE || replay.from == 0 ||
+            replay.from < history_begins_at)
             break;
         end = replay.from;
     }

@@ -29,6 +29,11 @@ void go_back_to(std::uint64_t target)
                    stdout);
         return;
     }
+    if (target < history_begins_at) {
+        std::printf("Retour impossible : l'historique commence a l'instruction %llu\n",
+                    static_cast<unsigned long long>(history_begins_at));
+        return;
+    }
     RunRequest request{RunKind::back};
     request.back_to = target;
     request_run(request);

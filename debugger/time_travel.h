@@ -13,6 +13,9 @@
 inline bool history_replayable = true;
 // Where the machine may not be started afresh: the subset, or a batch.
 inline bool history_kept = false;
+// The first instruction going back can reach: 0, or later once the record of inputs grew
+// so long that the oldest history was given up.
+inline std::uint64_t history_begins_at = 0;
 
 // The instruction counts at which runs stopped, for "gb".
 void note_run_stop(std::uint64_t instruction);
