@@ -50,6 +50,28 @@ TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
     }
 }
 
+// Without -c guest time follows the host's clock, whose readings the run recorded: going
+// back 100 instructions after 1,000 gives, registers, memory and guest time, the machine
+// the run had at 900; going forward again gives the one it had at 1,000.
+TEST(TimeTravel, WithoutCyclesGoingBackGivesTheMachineTheRunHad)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "x_rings");
+    const ProcessRun run = run_zembo(folder, {"x_rings", "-x"},
+                                     "\nc\n384\nd\n0140\nc\n64\nd\n0140\ncb\n64\nd\n0140\nc\n64\nd\n0140\nq\n");
+    const std::string out = transcript_from_first_prompt(run.output);
+    // The machine after each of the four "d": its registers, guest time and variables.
+    std::vector<std::string> states;
+    for (std::size_t at = out.find("EAX="); at != std::string::npos; at = out.find("EAX=", at + 1)) {
+        states.push_back(out.substr(at, out.find("Zembo :->", at) - at));
+    }
+    ASSERT_EQ(states.size(), 8u) << out;  // each "c" and each "d" shows the machine
+    EXPECT_NE(out.find("Retour a l'instruction 900\n"), std::string::npos);
+    EXPECT_NE(states[1], states[3]);
+    EXPECT_EQ(states[5], states[1]) << "back at 900";
+    EXPECT_EQ(states[7], states[3]) << "forward again at 1000";
+}
+
 // "gb" goes back to the last stop: the second STOSB stop, back from a third one.
 TEST(TimeTravel, GoBackReturnsToTheLastStop)
 {
