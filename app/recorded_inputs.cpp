@@ -6,22 +6,46 @@
 #include "app/pc_run_step.h"
 #include "app/time_checkpoints.h"
 #include "bios/bios_data_area.h"
+#include "cpu/engine/execute.h"
 #include "cpu/engine/memory.h"
+#include "cpu/engine/write_log.h"
 #include "cpu/engine/pc_state.h"
 #include "cpu/x86/pc_interface.h"
+#include "debugger/register_table.h"
 #include "debugger/time_travel.h"
 #include "devices/guest_clock.h"
 
 namespace {
 
-enum class InputKind : std::uint8_t { host_time, key_byte };
+enum class InputKind : std::uint8_t { host_time, key_byte, console_register, console_byte };
 
 // Sixteen bytes: a count needs far fewer than 56 bits.
 struct RecordedInput {
     std::uint64_t at : 56;  // guest_instructions
     std::uint64_t kind : 8;
-    std::int64_t value;  // host time in nanoseconds since guest time 0, or the key's byte
+    // Host time in nanoseconds since guest time 0, the key's byte, or a console change:
+    // the register's number or the byte's address above, the value in the low 32 bits.
+    std::int64_t value;
 };
+
+std::int64_t change_value(std::uint32_t where, std::uint32_t value)
+{
+    return static_cast<std::int64_t>(std::uint64_t{where} << 32 | value);
+}
+
+// A change the console made, made again; memory changed under the decoded blocks.
+void make_change_again(InputKind kind, std::int64_t packed)
+{
+    const auto where = static_cast<std::uint32_t>(static_cast<std::uint64_t>(packed) >> 32);
+    const auto value = static_cast<std::uint32_t>(packed);
+    if (kind == InputKind::console_register) {
+        register_numbered(where).set(value);
+        return;
+    }
+    guest_memory[where % GUEST_MEMORY_SIZE] = static_cast<std::uint8_t>(value);
+    forget_decoded_code();
+    take_followed_values();
+}
 static_assert(sizeof(RecordedInput) == 16);
 
 struct StartInputs {
@@ -114,8 +138,13 @@ void take_inputs_due()
     if (replaying_inputs()) {
         while (next < inputs.size() && inputs[next].at <= guest_instructions) {
             const RecordedInput& input = inputs[next++];
-            if (static_cast<InputKind>(input.kind) == InputKind::key_byte) {
+            const auto kind = static_cast<InputKind>(input.kind);
+            if (kind == InputKind::key_byte) {
                 pc_board->keyboard().feed(static_cast<std::uint8_t>(input.value));
+                continue;
+            }
+            if (kind != InputKind::host_time) {
+                make_change_again(kind, input.value);
                 continue;
             }
             clock.follow_host(input.value);
@@ -148,6 +177,13 @@ void give_key_byte(std::uint8_t code)
     if (recording())
         record(InputKind::key_byte, code);
     pc_board->keyboard().feed(code);
+}
+
+void record_console_change_now(ConsoleChange change, std::uint32_t where, std::uint32_t value)
+{
+    if (recording())
+        record(change == ConsoleChange::register_value ? InputKind::console_register : InputKind::console_byte,
+               change_value(where, value));
 }
 
 std::size_t recorded_input_bytes() { return inputs.size() * sizeof(RecordedInput); }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "debugger/time_travel.h"
+
 // Host time is read at the start of each stretch of the run, and followed when this
 // long has passed on the host since the last reading followed, or the CPU is halted
 // (each of its wakes): some ten thousand readings a second while the guest runs.
@@ -50,6 +52,10 @@ std::optional<std::uint64_t> next_input_at();
 // A key's byte given to the guest's keyboard controller now, recorded. The old future,
 // if there is one, is dropped from here.
 void give_key_byte(std::uint8_t code);
+
+// The console's changes to the machine (debugger/time_travel.h's hook), recorded the same
+// way; start-up sets the hook.
+void record_console_change_now(ConsoleChange change, std::uint32_t where, std::uint32_t value);
 
 // What the record takes, for the history's limit and the report.
 std::size_t recorded_input_bytes();

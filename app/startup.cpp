@@ -192,6 +192,7 @@ Session session_from(const CommandLine& line)
     // Back in time needs runs that are functions of the count and of the recorded inputs:
     // the PC, with a console.
     history_kept = line.pc && !session.is_batch();
+    record_console_change = record_console_change_now;
     if (history_kept)
         start_checkpoints(FIRST_CHECKPOINT_SPACING,
                           line.history_mb ? std::size_t{*line.history_mb} << 20 : CHECKPOINT_MEMORY_LIMIT);

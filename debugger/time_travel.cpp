@@ -25,7 +25,7 @@ void go_back_to(std::uint64_t target)
         return;
     }
     if (!history_replayable) {
-        std::fputs("Retour impossible : la machine a ete changee hors du programme (console, instantane, remise a zero)\n",
+        std::fputs("Retour impossible : la machine a ete changee hors du programme (instantane, remise a zero)\n",
                    stdout);
         return;
     }
@@ -42,6 +42,14 @@ void go_back_to(std::uint64_t target)
 }  // namespace
 
 bool can_replay() { return history_kept && history_replayable; }
+
+void note_console_change(ConsoleChange change, std::uint32_t where, std::uint32_t value)
+{
+    if (record_console_change != nullptr)
+        record_console_change(change, where, value);
+    else
+        history_replayable = false;
+}
 
 void note_run_stop(std::uint64_t instruction)
 {

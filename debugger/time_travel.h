@@ -2,8 +2,9 @@
 // the inputs recorded on the way (the host's clock without -c, the keys): the machine is
 // started afresh and run, silently, to the instruction asked for. "tb" goes back one
 // instruction, "cb" a number of them, "gb" to the last stop by a breakpoint, a watch or
-// another stop, "fb" to the start of the previous frame (its vertical retrace). What the console changed in the machine ("e", "x", "j", "n"), a snapshot
-// loaded and a reset are not recorded: after one of them, going back is refused.
+// another stop, "fb" to the start of the previous frame (its vertical retrace). The
+// console's changes ("e", "x", "j", "n") are recorded too; a snapshot loaded and a reset
+// are not: after one of them, going back is refused.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,14 @@
 
 // False once the session did something that a replay from the start cannot repeat.
 inline bool history_replayable = true;
+
+// A change the console made to the machine ("x", "e", "j", "n"), which the run's record
+// keeps as an input at the present count (app/recorded_inputs.h sets the hook) so that
+// going back and forth gives it again; with no record, the history ends there.
+enum class ConsoleChange : std::uint8_t { register_value, memory_byte };
+inline void (*record_console_change)(ConsoleChange change, std::uint32_t where, std::uint32_t value) = nullptr;
+// where: the register's number (register_table.h), or the byte's linear address.
+void note_console_change(ConsoleChange change, std::uint32_t where, std::uint32_t value);
 // Where the machine may not be started afresh: the subset, or a batch.
 inline bool history_kept = false;
 // The first instruction going back can reach: 0, or later once the record of inputs grew

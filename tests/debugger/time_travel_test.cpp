@@ -38,6 +38,12 @@ const Travel travels[] = {
     {"1000", "f\nf\nf\nfb\n", "f\nf\n"},
     {"1000", "f\nf\nc\n64\nframeback\n", "f\nf\n"},
     {"1", "f\nf\nf\nfb\nf\n", "f\nf\nf\n"},
+    // The console's changes are inputs at their count: going back before one and forward
+    // again makes it again; a change made after going back is a new future without it.
+    {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\nF\nc\nF\n", "c\nA\nx\nBX 7\nc\nA\n"},
+    {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\n5\n", "c\nA\nx\nBX 7\nc\n5\n"},
+    {"1000", "c\nA\ne\n0140 7\nj\n0131\nc\nA\ncb\nF\nc\nF\n", "c\nA\ne\n0140 7\nj\n0131\nc\nA\n"},
+    {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\nF\nx\nCX 3\nc\nF\n", "c\n5\nx\nCX 3\nc\nF\n"},
 };
 
 TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
@@ -111,8 +117,8 @@ TEST(TimeTravel, TheStatisticsAreThoseOfThePresent)
     EXPECT_EQ(counts("c\n3E8\ncb\n64\nq\n"), counts("c\n384\nq\n"));
 }
 
-// Without -c guest time follows the host, whose readings are recorded: going back works.
-// The subset machine has no history, and the console's changes end the PC's.
+// Without -c guest time follows the host, whose readings are recorded, and the console's
+// changes are recorded too: going back works. The subset machine has no history.
 TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCountAndTheRecord)
 {
     ScratchFolder folder;
@@ -122,7 +128,7 @@ TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCountAndTheRecord)
     const ProcessRun subset = run_zembo(folder, {"x_rings"}, "\nt\ntb\nq\n");
     EXPECT_NE(subset.output.find("Retour impossible : seulement avec -x\n"), std::string::npos);
     const ProcessRun changed = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\nx\nAX 1\ntb\nq\n");
-    EXPECT_NE(changed.output.find("Retour impossible : la machine a ete changee"), std::string::npos);
+    EXPECT_NE(changed.output.find("Retour a l'instruction 15\n"), std::string::npos) << "a change is recorded";
     const ProcessRun too_far = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\ncb\n11\ngb\nq\n");
     EXPECT_NE(too_far.output.find("Retour impossible : 16 instruction(s) executee(s) seulement\n"), std::string::npos);
     EXPECT_NE(too_far.output.find("Retour impossible : aucun arret avant celui-ci\n"), std::string::npos);
