@@ -66,7 +66,7 @@ bool recording() { return can_replay() && pc_board != nullptr; }
 
 void record(InputKind kind, std::int64_t value)
 {
-    if (next < inputs.size()) {
+    if (replaying_inputs()) {
         // The guest is given something the old future did not have: that future is gone.
         inputs.resize(next);
         drop_checkpoints_after(guest_instructions);

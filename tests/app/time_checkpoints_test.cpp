@@ -150,4 +150,36 @@ TEST(TimeCheckpoints, ALateQuestionFindsTheWritesOfTheHistoryFromTheCheckpoints)
     forget_followed_bytes();
 }
 
+// A key given after going back is a new future: the checkpoints of the old one, which
+// had no key, are not used again (here no input of the old future came after the key).
+TEST(TimeCheckpoints, AKeyAfterGoingBackLeavesTheOldFuturesCheckpoints)
+{
+    ScratchFolder folder;
+    copy_guest(folder, GUEST);
+    ASSERT_TRUE(guest_clock().use_instruction_count(PER_MS));
+    // Guest time from the count at 20 a millisecond, unpaced: forward runs of 10,000 take
+    // no half second each.
+    Session session = start_pc_with_history(folder, GUEST, SPACING, std::size_t{64} << 20);
+    const auto run = [&](RunKind kind, std::uint64_t n) {
+        RunRequest request{kind};
+        request.back_to = n;
+        request.count = static_cast<std::uint32_t>(n);
+        return run_guest(session, request);
+    };
+    ASSERT_EQ(run(RunKind::count, FORWARD), RunResult::count_done);
+    ASSERT_EQ(run(RunKind::back, 10000), RunResult::went_back);
+    const std::size_t before_the_key = checkpoints_kept();
+    give_key_byte(0x1E);  // A pressed
+    EXPECT_LT(checkpoints_kept(), before_the_key / 2) << "the old future's checkpoints are dropped";
+    ASSERT_EQ(run(RunKind::count, 10000), RunResult::count_done);
+    const std::string path = folder.file("new.zmb");
+    save_snapshot(path);
+    const std::vector<std::uint8_t> new_future = read_whole_file(path);
+    ASSERT_EQ(run(RunKind::count, 5000), RunResult::count_done);
+    ASSERT_EQ(run(RunKind::back, 20000), RunResult::went_back);
+    save_snapshot(path);
+    EXPECT_TRUE(read_whole_file(path) == new_future);
+    end_pc_history();
+}
+
 }  // namespace
