@@ -149,9 +149,15 @@ void take_inputs_due()
             }
             clock.follow_host(input.value);
             if (cpu_halted)
-                break;
+                return;
         }
-        return;
+        // Under host time a halted CPU wakes only at a reading: one that has none at its
+        // count (a record that no longer fits the machine) goes on from the host's clock.
+        if (!cpu_halted || clock.counts_instructions())
+            return;
+        inputs.resize(next);
+        drop_checkpoints_after(guest_instructions);
+        recorded_to = guest_instructions;
     }
     if (clock.counts_instructions())
         return;
