@@ -126,8 +126,12 @@ std::int64_t sleep_halted(std::int64_t allowed)
         return allowed;
     }
     // A replay's sleep ends at the next reading the forward run took.
-    if (replaying_inputs())
+    if (replaying_inputs()) {
+        if (!replay_at_full_speed)
+            std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(
+                std::chrono::nanoseconds(recorded_sleep_ns()), LONGEST_PACING_SLEEP));
         return allowed;
+    }
     auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
     if (const std::optional<std::uint64_t> tick = pc_board->next_event_tick()) {
         const std::uint64_t now = clock.now();

@@ -169,6 +169,14 @@ void take_inputs_due()
     }
 }
 
+std::int64_t recorded_sleep_ns()
+{
+    if (next >= inputs.size() || inputs[next].at != guest_instructions ||
+        static_cast<InputKind>(inputs[next].kind) != InputKind::host_time)
+        return 0;
+    return std::max<std::int64_t>(0, inputs[next].value - pc_board->clock().last_host_reading());
+}
+
 std::optional<std::uint64_t> next_input_at()
 {
     if (next >= inputs.size())

@@ -43,6 +43,14 @@ bool replaying_inputs();
 // After each stretch: a live run has recorded everything up to here.
 void inputs_recorded_to_here();
 
+// Going back replays at the engine's speed; going forward through the recorded future, a
+// halted CPU sleeps on the host as long as it did in the run that recorded it, so that
+// the guest keeps its pace.
+inline bool replay_at_full_speed = false;
+// The host time a halted CPU slept until the next recorded reading, in nanoseconds; 0
+// when none is due at this count.
+std::int64_t recorded_sleep_ns();
+
 // At the start of each stretch of a PC run, at guest_instructions: the inputs recorded at
 // this count given again; or, live, the host's clock read and followed (and recorded).
 void take_inputs_due();

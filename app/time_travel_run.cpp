@@ -170,7 +170,10 @@ RunResult travel_back(Session& session, std::uint64_t target, std::optional<std:
     drop_writes_after(target);
     drop_stops_after(target);
     DebugPointsAside aside;
+    replay_at_full_speed = true;
     replayed_instructions = 0;
     replay_diverged = false;
-    return note_writes_of ? find_writes_of(session, *note_writes_of) : replay_to(session, target).result;
+    const RunResult result = note_writes_of ? find_writes_of(session, *note_writes_of) : replay_to(session, target).result;
+    replay_at_full_speed = false;
+    return result;
 }
