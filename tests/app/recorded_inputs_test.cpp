@@ -4,27 +4,15 @@
 // going forward again makes the same future.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/pc_run_step.h"
 #include "app/recorded_inputs.h"
 #include "app/run_loop.h"
-#include "app/session.h"
-#include "app/time_checkpoints.h"
-#include "app/time_travel_run.h"
-#include "cpu/engine/machine_kind.h"
-#include "cpu/engine/memory.h"
-#include "cpu/engine/run_stats.h"
 #include "cpu/engine/snapshot.h"
-#include "cpu/x86/start.h"
-#include "debugger/time_travel.h"
-#include "devices/guest_clock.h"
-#include "tests/support/fixture_files.h"
 #include "tests/support/pc_history_start.h"
 #include "tests/support/zembo_process.h"
 
