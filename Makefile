@@ -26,12 +26,13 @@ demo: build
 
 # The figures alone: the build's own output is shown only when it fails.
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target interpreter_bench native_x87_loop headless_bench sound_bench >$(BUILD)/bench-build.log \
-	  || { cat $(BUILD)/bench-build.log; false; }
+	@cmake --build $(BUILD) -j $(JOBS) --target interpreter_bench native_x87_loop headless_bench sound_bench \
+	  history_bench >$(BUILD)/bench-build.log || { cat $(BUILD)/bench-build.log; false; }
 	@$(BUILD)/bench/interpreter_bench
 	@$(BUILD)/bench/native_x87_loop
 	@$(BUILD)/bench/headless_bench
 	@$(BUILD)/bench/sound_bench
+	@$(BUILD)/bench/history_bench
 
 # The sanitizer build and its tests, in a folder of their own; -O1 with line tables only
 # keeps its build time near the release build's. Leaks are not looked for: the window's

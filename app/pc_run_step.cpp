@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/recorded_inputs.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
@@ -17,6 +18,7 @@
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/guest_clock.h"
+#include "debugger/time_travel.h"
 #include "debugger/instruction_stops.h"
 #include "debugger/trace_file.h"
 #include "cpu/engine/run_flags.h"
@@ -109,16 +111,18 @@ std::int64_t run_traced_up_to(const RunLimit& limit, bool traced)
     return ran;
 }
 
-// Instructions until the PIT's next IRQ0, under instruction time.
+// Instructions until the PIT's next IRQ0 (or the Sound Blaster's interrupt). Under host
+// time too, guest time is a function of the count until the next reading of the host:
+// an interrupt is then taken at the same instruction by every run, replays included.
 std::optional<std::int64_t> instructions_to_next_event()
 {
     GuestClock& clock = pc_board->clock();
-    if (!clock.counts_instructions())
-        return std::nullopt;
     const std::optional<std::uint64_t> tick = pc_board->next_event_tick();
     if (!tick)
         return std::nullopt;
     const std::uint64_t due = clock.instructions_at(*tick);
+    if (due == UINT64_MAX)
+        return std::nullopt;
     return due > guest_instructions ? static_cast<std::int64_t>(due - guest_instructions) : 1;
 }
 
@@ -131,6 +135,13 @@ std::int64_t sleep_halted(std::int64_t allowed)
     GuestClock& clock = pc_board->clock();
     if (clock.counts_instructions()) {
         idle_instructions += static_cast<std::uint64_t>(allowed);
+        return allowed;
+    }
+    // A replay's sleep ends at the next reading the forward run took.
+    if (replaying_inputs()) {
+        if (!replay_at_full_speed)
+            std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(
+                std::chrono::nanoseconds(recorded_sleep_ns()), LONGEST_PACING_SLEEP));
         return allowed;
     }
     auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(1));
@@ -165,6 +176,20 @@ const char* batch_hang(bool event_to_come)
     if (!event_to_come && !pc_board->pending_interrupt())
         return "CPU arrete, aucune interruption a venir";
     return nullptr;
+}
+
+// The beam's last vertical retrace start, noted with the instruction count at which guest
+// time reached it (in the stretch that has just run, or at its end when the CPU slept).
+void note_last_retrace(std::uint64_t stretch_start, bool executed)
+{
+    GuestClock& clock = pc_board->clock();
+    const std::uint64_t now = clock.now();
+    const std::optional<Vga::Retrace> last = pc_board->vga().last_retrace(now);
+    if (!last)
+        return;
+    const std::uint64_t reached = std::clamp(clock.instructions_at(last->tick), executed ? stretch_start : guest_instructions,
+                                             guest_instructions);
+    note_retrace(last->frame, reached - std::min(reached, idle_instructions));
 }
 
 }  // namespace
@@ -216,6 +241,10 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
     bool executed = true;
     if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
+        take_inputs_due();
+        // A replayed stretch ends where the next recorded input came.
+        if (const std::optional<std::uint64_t> input = next_input_at(); input && *input > guest_instructions)
+            limit.end_at(static_cast<std::int64_t>(*input - guest_instructions));
         // With a request waiting for IF, one block at a time: blocks end at every
         // instruction that may set IF (STI, POPF, IRET, INT), so that it comes in right
         // after it, as between two single steps.
@@ -247,10 +276,14 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
     }
     if (executed)
         executed_instructions += static_cast<std::uint64_t>(ran);
+    const std::uint64_t stretch_start = guest_instructions;
     guest_instructions += static_cast<std::uint64_t>(timed);
     // Between stretches too (a snapshot, the console) the devices read the time it is.
-    if (on_pc())
+    if (on_pc()) {
         pc_board->clock().set_instructions(guest_instructions);
+        inputs_recorded_to_here();
+        note_last_retrace(stretch_start, executed);
+    }
     // The console's "t" between runs sees guest time where the run left it.
     run_start_count = guest_instructions;
     run_start_budget = 0;

@@ -216,7 +216,7 @@ RunResult run_steps(Session& session, const RunRequest& request)
 RunResult run_guest(Session& session, const RunRequest& request)
 {
     if (request.kind == RunKind::back)
-        return travel_back(session, request.back_to, request.note_writes);
+        return travel_back(session, request.back_to, request.note_writes_of);
     begin_run(session, request);
     // A run that starts with the end already asked for (a RET traced at the console) runs
     // one instruction, as every instruction is followed by the stop checks.

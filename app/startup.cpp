@@ -16,6 +16,7 @@
 #include "app/joystick.h"
 #include "app/main_loop.h"
 #include "app/pc_run_step.h"
+#include "app/recorded_inputs.h"
 #include "app/run_loop.h"
 #include "debugger/run_request.h"
 #include "cpu/engine/run_stats.h"
@@ -114,6 +115,7 @@ bool load_guest(Session& session)
     const auto program_size = static_cast<std::int32_t>(length);
     session.program_size = program_size;
     place_program(session);
+    record_start_inputs();
     if (session.byte_map)
         start_byte_uses(load_address(), static_cast<std::uint32_t>(program_size));
 
@@ -187,8 +189,10 @@ Session session_from(const CommandLine& line)
     session.silence = line.silence;
     session.soundfont = line.soundfont;
     session.byte_map = line.byte_map && line.pc;
-    // Back in time needs runs that are functions of the count: the PC under -c, with a console.
-    history_kept = line.pc && session.cycles_per_ms != 0 && !session.is_batch();
+    // Back in time needs runs that are functions of the count and of the recorded inputs:
+    // the PC, with a console.
+    history_kept = line.pc && !session.is_batch();
+    record_console_change = record_console_change_now;
     if (history_kept)
         start_checkpoints(FIRST_CHECKPOINT_SPACING,
                           line.history_mb ? std::size_t{*line.history_mb} << 20 : CHECKPOINT_MEMORY_LIMIT);

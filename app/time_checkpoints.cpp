@@ -4,8 +4,11 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
+#include "app/recorded_inputs.h"
+#include "app/shared_pages.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -34,16 +37,15 @@ struct ServicesState {
 // The machine at one instruction, with what starting it afresh resets.
 struct Checkpoint {
     std::uint64_t instruction = 0;
+    std::size_t inputs_given = 0;  // the recorded inputs before it
     std::uint64_t opcodes[256] = {};
     GuestTimeCounts time;
     GuestClock clock;
     CpuState registers{};
     bool waits_for_key = false;
     ServicesState services;
-    std::vector<std::uint8_t> memory;
-    std::vector<std::uint8_t> rest;  // the -x block: CPU, devices, VGA, sound
-
-    std::size_t bytes() const { return sizeof *this + memory.capacity() + rest.capacity(); }
+    SharedPages memory;
+    SharedPages rest;  // the -x block: CPU, devices, VGA, sound
 };
 
 std::vector<Checkpoint> checkpoints;
@@ -59,6 +61,15 @@ bool a_file_is_open()
     return false;
 }
 
+// Pages shared between checkpoints count once.
+void count_bytes_kept()
+{
+    std::unordered_set<const void*> seen;
+    bytes_kept = 0;
+    for (const Checkpoint& c : checkpoints)
+        bytes_kept += sizeof c + c.memory.count_unseen(seen) + c.rest.count_unseen(seen);
+}
+
 // Every other checkpoint dropped, the newest kept, and the spacing doubled.
 void thin_checkpoints()
 {
@@ -66,10 +77,22 @@ void thin_checkpoints()
     for (std::size_t n = checkpoints.size() % 2 == 0 ? 1 : 0; n < checkpoints.size(); n += 2)
         kept.push_back(std::move(checkpoints[n]));
     checkpoints = std::move(kept);
-    bytes_kept = 0;
-    for (const Checkpoint& c : checkpoints)
-        bytes_kept += c.bytes();
+    count_bytes_kept();
     spacing *= 2;
+}
+
+// Where the record of inputs alone takes half the limit (a long run without -c): the older
+// half of the checkpoints goes, with the inputs before the oldest one kept.
+void give_up_oldest_history()
+{
+    checkpoints.erase(checkpoints.begin(), checkpoints.begin() + static_cast<std::ptrdiff_t>(checkpoints.size() / 2));
+    const std::size_t dropped = checkpoints.front().inputs_given;
+    forget_inputs_before(dropped);
+    for (Checkpoint& c : checkpoints)
+        c.inputs_given -= dropped;
+    count_bytes_kept();
+    // A replay from the oldest checkpoint gives back the console's last instructions too.
+    history_begins_at = checkpoints.front().instruction + LAST_EXECUTED_LENGTH;
 }
 
 }  // namespace
@@ -84,9 +107,16 @@ void start_checkpoints(std::uint64_t first_spacing, std::size_t limit)
 
 void forget_checkpoints()
 {
+    history_begins_at = 0;
     checkpoints.clear();
     bytes_kept = 0;
     next_checkpoint_at = UINT64_MAX;
+}
+
+void drop_checkpoints_after(std::uint64_t last)
+{
+    std::erase_if(checkpoints, [&](const Checkpoint& c) { return c.time.instructions > last; });
+    count_bytes_kept();
 }
 
 void take_checkpoint()
@@ -102,6 +132,7 @@ void take_checkpoint()
         return;
     Checkpoint c;
     c.instruction = instruction_count;
+    c.inputs_given = recorded_input_position();
     std::copy(std::begin(opcode_counts), std::end(opcode_counts), c.opcodes);
     c.time = guest_time_counts();
     c.clock = guest_clock();
@@ -111,15 +142,18 @@ void take_checkpoint()
     c.services = {pc.arena, pc.bios, pc.process, pc.console, {}, pc.awaiting_key};
     for (unsigned n = 0; n < DosFiles::HANDLES; ++n)
         c.services.handles[n] = pc_services->files.handle(n);
-    c.memory.assign(guest_memory, guest_memory + GUEST_MEMORY_SIZE);
-    c.rest = pc_snapshot_block();
-    c.rest.shrink_to_fit();  // the block grew section by section
-    bytes_kept += c.bytes();
+    const Checkpoint* before = checkpoints.empty() ? nullptr : &checkpoints.back();
+    c.memory = SharedPages(guest_memory, GUEST_MEMORY_SIZE, before ? &before->memory : nullptr);
+    const std::vector<std::uint8_t> rest = pc_snapshot_block();
+    c.rest = SharedPages(rest.data(), rest.size(), before ? &before->rest : nullptr);
+    bytes_kept += sizeof c + c.memory.new_bytes() + c.rest.new_bytes();
     checkpoints.push_back(std::move(c));
-    if (bytes_kept > memory_limit && checkpoints.size() > 1) {
+    if (bytes_kept + recorded_input_bytes() > memory_limit && checkpoints.size() > 1) {
         thin_checkpoints();
         next_checkpoint_at = guest_instructions + spacing;
     }
+    if (recorded_input_bytes() > memory_limit / 2 && checkpoints.size() > 1)
+        give_up_oldest_history();
 }
 
 void resume_from_checkpoint_before(std::uint64_t target)
@@ -135,12 +169,14 @@ void resume_from_checkpoint_before(std::uint64_t target)
     return_to_guest_time(c.time);
     instruction_count = c.instruction;
     std::copy(std::begin(c.opcodes), std::end(c.opcodes), opcode_counts);
-    std::memcpy(guest_memory, c.memory.data(), GUEST_MEMORY_SIZE);
-    load_pc_snapshot_block(c.rest.data(), c.rest.size());
+    c.memory.copy_to(guest_memory);
+    const std::vector<std::uint8_t> rest = c.rest.bytes();
+    load_pc_snapshot_block(rest.data(), rest.size());
     route_vga_window(*pc_vga);
     forget_decoded_code();
     cpu = c.registers;
     cpu_waits_for_key = c.waits_for_key;
+    replay_inputs_from(c.inputs_given);
     PcServices& pc = *pc_services;
     pc.arena = c.services.arena;
     pc.bios = c.services.bios;

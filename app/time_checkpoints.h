@@ -23,6 +23,8 @@ constexpr std::size_t CHECKPOINT_MEMORY_LIMIT = std::size_t{256} << 20;
 void start_checkpoints(std::uint64_t spacing = FIRST_CHECKPOINT_SPACING,
                        std::size_t memory_limit = CHECKPOINT_MEMORY_LIMIT);
 void forget_checkpoints();
+// The checkpoints of a future that is gone, after guest_instructions `last`.
+void drop_checkpoints_after(std::uint64_t last);
 
 // Between stretches, once guest_instructions has reached next_checkpoint_at.
 void take_checkpoint();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/pc_run_step.h"
+#include "app/recorded_inputs.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "app/text_screen.h"
@@ -33,12 +34,12 @@ struct DebugPointsAside {
     std::set<std::uint32_t> breakpoints_kept = breakpoints();
     std::vector<WriteWatch> watches_kept = watches();
 
-    explicit DebugPointsAside(bool note_writes)
+    DebugPointsAside()
     {
         clear_breakpoints();
         clear_watches();
         instruction_stops_suspended = true;
-        write_log_paused = !note_writes;
+        write_log_paused = true;
     }
     ~DebugPointsAside()
     {
@@ -72,9 +73,12 @@ void start_machine_afresh(const Session& session)
     set_display_buffer(nullptr);
     switch_to_text_mode();
     // Guest time from 0, the services' work included, before the devices start on it.
+    give_start_clock_again();
     guest_clock().use_instruction_count(session.cycles_per_ms);
     restart_guest_time();
     place_program(session);
+    give_start_inputs_again();
+    replay_inputs_from(0);
     forget_decoded_code();
     forget_last_executed();
     clear_engine_stop();
@@ -84,21 +88,21 @@ void start_machine_afresh(const Session& session)
     reset_pc_registers();
 }
 
-}  // namespace
+// What a replay did: how it ended, and the count it started from (a checkpoint's, or 0).
+struct Replay {
+    RunResult result = RunResult::went_back;
+    std::uint64_t from = 0;
+};
 
-RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
+// The machine started afresh, put in the state of the newest checkpoint before target,
+// and run silently to it. What the run printed on its way (the guest's DOS output, an
+// unknown instruction met again) is not printed again.
+Replay replay_to(Session& session, std::uint64_t target)
 {
-    const std::uint64_t present = note_writes ? machine_fingerprint() : 0;
-    drop_writes_after(note_writes ? 0 : target);
-    drop_stops_after(target);
-    DebugPointsAside aside(note_writes);
     start_machine_afresh(session);
-    // The writes of newly followed bytes are noted from the start.
-    if (!note_writes)
-        resume_from_checkpoint_before(target);
-    replayed_instructions = target - std::min(target, instruction_count);
-    // What the run printed on its way (the guest's DOS output, an unknown instruction
-    // met again) is not printed again.
+    resume_from_checkpoint_before(target);
+    Replay replay{RunResult::went_back, instruction_count};
+    replayed_instructions += target - std::min(target, instruction_count);
     std::fflush(stdout);
     const int kept_output = ::dup(STDOUT_FILENO);
     const int nowhere = ::open("/dev/null", O_WRONLY);
@@ -106,17 +110,14 @@ RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
         ::dup2(nowhere, STDOUT_FILENO);
     Session unpaced = session;
     unpaced.cycles_per_ms = 0;
-    RunResult result = RunResult::went_back;
-    for (std::uint64_t left = replayed_instructions; left > 0;) {
+    while (instruction_count < target) {
         RunRequest request{RunKind::count};
-        request.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, UINT32_MAX));
-        const std::uint64_t before = instruction_count;
+        request.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(target - instruction_count, UINT32_MAX));
         const RunResult ran = run_guest(unpaced, request);
         if (ran != RunResult::count_done) {
-            result = ends_session(ran) ? ran : RunResult::went_back;
+            replay.result = ends_session(ran) ? ran : RunResult::went_back;
             break;
         }
-        left -= instruction_count - before;
     }
     std::fflush(stdout);
     if (kept_output >= 0 && nowhere >= 0)
@@ -124,6 +125,61 @@ RunResult travel_back(Session& session, std::uint64_t target, bool note_writes)
     for (const int fd : {kept_output, nowhere})
         if (fd >= 0)
             ::close(fd);
-    replay_diverged = note_writes && target == instruction_count && machine_fingerprint() != present;
+    return replay;
+}
+
+// The past writes of places newly followed, found between checkpoints from the present
+// back, one stretch of the history at a time, until every list is full or the start is
+// reached; then the machine is made the present's again. A byte written often costs
+// about what going back costs; one written once long ago, a replay from the start.
+RunResult find_writes_of(Session& session, const std::vector<std::uint32_t>& places)
+{
+    const std::uint64_t present = instruction_count;
+    const std::uint64_t fingerprint = machine_fingerprint();
+    const FollowedWrites others = followed_writes();
+    FollowedWrites found;
+    std::uint64_t end = present;
+    Replay replay;
+    write_log_paused = false;
+    for (;;) {
+        drop_writes_after(0);
+        replay = replay_to(session, end);
+        bool all_full = true;
+        for (const std::uint32_t place : places) {
+            std::vector<LoggedWrite> earlier = writes_of_place(place);
+            std::vector<LoggedWrite>& later = found[place];
+            earlier.insert(earlier.end(), later.begin(), later.end());
+            later = std::move(earlier);
+            all_full = all_full && later.size() >= LOGGED_WRITES_PER_BYTE;
+        }
+        if (replay.result != RunResult::went_back || all_full || replay.from == 0 || replay.from < history_begins_at)
+            break;
+        end = replay.from;
+    }
+    write_log_paused = true;
+    if (replay.result == RunResult::went_back && instruction_count != present)
+        replay = replay_to(session, present);
+    restore_followed_writes(others);
+    for (auto& [place, writes] : found) {
+        if (writes.size() > LOGGED_WRITES_PER_BYTE)
+            writes.erase(writes.begin(), writes.end() - LOGGED_WRITES_PER_BYTE);
+        set_writes_of(place, std::move(writes));
+    }
+    replay_diverged = present == instruction_count && machine_fingerprint() != fingerprint;
+    return replay.result;
+}
+
+}  // namespace
+
+RunResult travel_back(Session& session, std::uint64_t target, const std::vector<std::uint32_t>& note_writes_of)
+{
+    drop_writes_after(target);
+    drop_stops_after(target);
+    DebugPointsAside aside;
+    replay_at_full_speed = true;
+    replayed_instructions = 0;
+    replay_diverged = false;
+    const RunResult result = !note_writes_of.empty() ? find_writes_of(session, note_writes_of) : replay_to(session, target).result;
+    replay_at_full_speed = false;
     return result;
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/session.h"
 #include "debugger/run_request.h"
 
-// The instructions the last going back ran again (from a checkpoint, or the start).
+// The instructions the last going back ran again (from checkpoints, or the start).
 inline std::uint64_t replayed_instructions = 0;
 
-// With note_writes, the followed bytes' writes are noted again from the start.
-RunResult travel_back(Session& session, std::uint64_t target, bool note_writes);
+// With note_writes_of (places newly followed, target the present), their past writes are
+// found on the way.
+RunResult travel_back(Session& session, std::uint64_t target, const std::vector<std::uint32_t>& note_writes_of);

@@ -36,18 +36,24 @@ std::uint32_t data_address(std::uint32_t offset) { return linear_address(cpu.DS,
 // The offset of the last "run", kept for a "run" whose offset cannot be read.
 std::uint16_t run_target = 0;
 
+// IP as the console left it, an input of the run's record.
+void note_ip_change()
+{
+    note_console_change(ConsoleChange::register_value, register_number(*find_register("IP")), cpu.IP);
+}
+
 void skip_instruction()
 {
-    history_replayable = false;
     cpu.IP = static_cast<std::uint16_t>(cpu.IP + current_length);
+    note_ip_change();
 }
 
 void jump()
 {
-    history_replayable = false;
     std::fputs(NEW_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, cpu.IP);
     discard_rest_of_line();
+    note_ip_change();
 }
 
 void go()
@@ -85,7 +91,6 @@ void toggle_messages()
 // Stores into guest_memory itself: the debugger's poke is not a guest write.
 void enter_byte()
 {
-    history_replayable = false;
     std::fputs(MEMORY_ADDRESS_PROMPT, stdout);
     read_number_or_end(4, memory_offset);
     const std::uint32_t address = data_address(memory_offset);
@@ -94,6 +99,7 @@ void enter_byte()
     std::fputs("Entrer la nouvelle valeur : ", stdout);
     read_number_or_end(2, guest_memory[address]);
     discard_rest_of_line();
+    note_console_change(ConsoleChange::memory_byte, address, guest_memory[address]);
 }
 
 // With -x: SSSS:OOOO or an offset in DS, 128 bytes as a hex dump with the characters,
@@ -185,7 +191,7 @@ void set_register()
                     static_cast<unsigned>(entry->largest));
     else {
         entry->set(value);
-        history_replayable = false;
+        note_console_change(ConsoleChange::register_value, register_number(*entry), value);
     }
 }
 
@@ -225,6 +231,7 @@ const Command commands[] = {
     {"tf", "tracefile", trace_file_command},
     {"tfb", "tracefileback", trace_file_back_command},
     {"tb", "traceback", trace_back_command},
+    {"fb", "frameback", frame_back_command},
     {"cb", "countback", count_back_command},
     {"gb", "goback", go_back_command},
     {"bi", nullptr, toggle_interrupt_stop_command},

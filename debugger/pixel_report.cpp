@@ -150,12 +150,13 @@ void report_pixel(PicturePoint at)
                                   std::vector<LoggedWrite> writes = writes_of(linear);
                                   std::erase_if(writes, [&](const LoggedWrite& w) { return (w.planes & planes) == 0; });
                                   return writes;
-                              }});
+                              },
+                              linear});
         }
     }
     const std::uint8_t entry = facts->colour;
     is_new.push_back(follow_dac_entry(entry));
-    places.push_back({"la couleur " + hex(entry, 2) + " du DAC", [entry] { return dac_writes_of(entry); }, true});
+    places.push_back({"la couleur " + hex(entry, 2) + " du DAC", [entry] { return dac_writes_of(entry); }, dac_place(entry), true});
     list_or_replay(places, is_new);
 }
 

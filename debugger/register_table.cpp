@@ -74,6 +74,20 @@ bool same_name(std::string_view typed, std::string_view name)
 
 }  // namespace
 
+constexpr std::uint32_t PC_REGISTERS = 0x100;  // the -x table's numbers start here
+
+std::uint32_t register_number(const RegisterAccess& entry)
+{
+    if (&entry >= std::begin(register_table) && &entry < std::end(register_table))
+        return static_cast<std::uint32_t>(&entry - std::begin(register_table));
+    return PC_REGISTERS + static_cast<std::uint32_t>(&entry - std::begin(pc_register_table));
+}
+
+const RegisterAccess& register_numbered(std::uint32_t number)
+{
+    return number >= PC_REGISTERS ? pc_register_table[number - PC_REGISTERS] : register_table[number];
+}
+
 const RegisterAccess* find_register(std::string_view name)
 {
     for (const RegisterAccess& entry : register_table)

@@ -14,3 +14,8 @@ struct RegisterAccess {
 
 // The entry named name, upper or lower case alike; null when no register has that name.
 const RegisterAccess* find_register(std::string_view name);
+
+// Each entry's number among all of them, and the entry of a number: the record of the
+// console's changes names a register so.
+std::uint32_t register_number(const RegisterAccess& entry);
+const RegisterAccess& register_numbered(std::uint32_t number);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+#include <optional>
 
 #include "debugger/proceed.h"
 
@@ -22,9 +24,9 @@ struct RunRequest {
     std::uint32_t count = 0;   // RunKind::count: at least 1
     ProceedGoal goal{};       // RunKind::proceed
     std::uint64_t back_to = 0;  // RunKind::back: an instruction count, at most the present one
-    // RunKind::back: the writes of the followed bytes are noted afresh on the way, from
-    // the start ("qui" on a new byte), instead of being left as they are.
-    bool note_writes = false;
+    // RunKind::back to the present: the places newly followed ("qui", a pixel: bytes and
+    // DAC entries, as the write log names them), whose past writes are found on the way.
+    std::vector<std::uint32_t> note_writes_of = {};
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the

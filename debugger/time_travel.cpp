@@ -11,16 +11,27 @@ namespace {
 
 std::vector<std::uint64_t> stops;
 
+struct Retrace {
+    std::uint64_t frame;
+    std::uint64_t instruction;
+};
+std::vector<Retrace> retraces;
+
 // Asks for the run that takes the machine back to instruction `target`.
 void go_back_to(std::uint64_t target)
 {
     if (!history_kept) {
-        std::fputs("Retour impossible : seulement avec -x et -c\n", stdout);
+        std::fputs("Retour impossible : seulement avec -x\n", stdout);
         return;
     }
     if (!history_replayable) {
-        std::fputs("Retour impossible : la machine a ete changee hors du programme (console, instantane, touches)\n",
+        std::fputs("Retour impossible : la machine a ete changee hors du programme (instantane, remise a zero)\n",
                    stdout);
+        return;
+    }
+    if (target < history_begins_at) {
+        std::printf("Retour impossible : l'historique commence a l'instruction %llu\n",
+                    static_cast<unsigned long long>(history_begins_at));
         return;
     }
     RunRequest request{RunKind::back};
@@ -31,6 +42,14 @@ void go_back_to(std::uint64_t target)
 }  // namespace
 
 bool can_replay() { return history_kept && history_replayable; }
+
+void note_console_change(ConsoleChange change, std::uint32_t where, std::uint32_t value)
+{
+    if (record_console_change != nullptr)
+        record_console_change(change, where, value);
+    else
+        history_replayable = false;
+}
 
 void note_run_stop(std::uint64_t instruction)
 {
@@ -46,9 +65,16 @@ std::optional<std::uint64_t> last_stop_before(std::uint64_t now)
     return std::nullopt;
 }
 
+void note_retrace(std::uint64_t frame, std::uint64_t instruction)
+{
+    if (retraces.empty() || retraces.back().frame < frame)
+        retraces.push_back({frame, instruction});
+}
+
 void drop_stops_after(std::uint64_t target)
 {
     std::erase_if(stops, [&](std::uint64_t at) { return at > target; });
+    std::erase_if(retraces, [&](const Retrace& r) { return r.instruction > target; });
 }
 
 void trace_back_command()
@@ -81,4 +107,16 @@ void go_back_command()
         return;
     }
     go_back_to(*stop);
+}
+
+void frame_back_command()
+{
+    const auto before = std::find_if(retraces.rbegin(), retraces.rend(),
+                                     [](const Retrace& r) { return r.instruction < instruction_count; });
+    if (before == retraces.rend()) {
+        std::fputs("Retour impossible : aucun debut de trame avant celui-ci\n", stdout);
+        return;
+    }
+    std::printf("Retour a la trame %llu\n", static_cast<unsigned long long>(before->frame));
+    go_back_to(before->instruction);
 }

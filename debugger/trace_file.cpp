@@ -141,7 +141,7 @@ void trace_file_back_command()
     if (!count)
         return;
     if (!can_replay()) {
-        std::fputs("Trace du passe impossible : seulement quand le retour en arriere l'est (-x -c, machine "
+        std::fputs("Trace du passe impossible : seulement quand le retour en arriere l'est (-x, machine "
                    "inchangee hors du programme)\n",
                    stdout);
         return;
@@ -149,6 +149,11 @@ void trace_file_back_command()
     if (*count > instruction_count) {
         std::printf("Trace du passe impossible : %llu instruction(s) executee(s) seulement\n",
                     static_cast<unsigned long long>(instruction_count));
+        return;
+    }
+    if (instruction_count - *count < history_begins_at) {
+        std::printf("Trace du passe impossible : l'historique commence a l'instruction %llu\n",
+                    static_cast<unsigned long long>(history_begins_at));
         return;
     }
     if (!create_trace_file(name))

@@ -71,7 +71,9 @@ void list_or_replay(const std::vector<FollowedPlace>& places, const std::vector<
                             places[k].where.c_str());
         RunRequest request{RunKind::back};
         request.back_to = instruction_count;
-        request.note_writes = true;
+        for (std::size_t k = 0; k < places.size(); ++k)
+            if (is_new[k])
+                request.note_writes_of.push_back(places[k].place);
         request_run(request);
         listed_after_replay = places;
         return;
@@ -94,5 +96,5 @@ void who_command()
     const std::uint32_t linear = linear_address(address.segment, address.offset);
     const std::string where = linear_with_offset(linear, address.segment);
     const bool is_new = follow_byte(linear);
-    list_or_replay({{where, [linear] { return writes_of(linear); }}}, {is_new});
+    list_or_replay({{where, [linear] { return writes_of(linear); }, linear}}, {is_new});
 }

@@ -28,6 +28,7 @@ std::string write_line(const LoggedWrite& write, const char* what = nullptr);
 struct FollowedPlace {
     std::string where;
     std::function<std::vector<LoggedWrite>()> writes;
+    std::uint32_t place = 0;  // as the write log names it (dac_place for an entry)
     bool dac_entry = false;
 };
 // "Dernieres ecritures de ..." and the lines, or that there are none.

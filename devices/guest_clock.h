@@ -2,6 +2,13 @@
 // that every timed device schedules exactly against the same clock. Two sources: the
 // host's monotonic clock (the default), or the CPU's instruction count at N instructions
 // per guest millisecond, which makes a run repeatable instruction for instruction.
+//
+// Host time is a function of the instruction count too, between readings of the host's
+// clock that the run loop gives it (follow_host): from one reading to the next, guest
+// time moves on with the count at the pace the host ran the instructions before, and
+// each reading brings it back to the host (never back in time). A run is then a function
+// of the count and of those readings, and a replay that gives the same readings at the
+// same counts makes the same guest time.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +33,12 @@ public:
     // Host time: tick 0 is now.
     void use_host_time();
 
+    // Host time: the host's clock in nanoseconds since tick 0, and guest time brought to
+    // such a reading at the present count.
+    std::int64_t read_host() const;
+    void follow_host(std::int64_t host_ns);
+    std::int64_t last_host_reading() const { return read_ns_; }
+
     // Instruction time: guest ms = instructions / per_ms, tick 0 at instruction 0.
     // Refuses 0 (returns false, nothing changes): a guest millisecond needs instructions.
     bool use_instruction_count(std::uint32_t per_ms);
@@ -45,15 +58,26 @@ public:
     // The current guest time in PIT ticks.
     std::uint64_t now() const;
 
-    // Instruction time only: the first instruction count whose time is at least tick, so
-    // a block can end exactly where a timed event falls due. Host time: 0.
+    // The first instruction count whose time is at least tick, so a block can end exactly
+    // where a timed event falls due; under host time, at the pace after the last reading
+    // (UINT64_MAX when guest time stands still until the next one).
     std::uint64_t instructions_at(std::uint64_t tick) const;
 
 private:
+    // Host time's guest nanoseconds at instructions_.
+    std::int64_t host_time_ns() const;
+
     std::uint32_t per_ms_ = 0;  // 0: host time
     std::uint64_t instructions_ = 0;
     std::int64_t host_start_ns_ = 0;
     std::uint64_t work_ticks_ = 0;
+    // Host time between readings: guest ns at the last reading's count, and after it
+    // picoseconds per instruction; the last reading, to measure the host's pace.
+    std::uint64_t base_instructions_ = 0;
+    std::int64_t base_ns_ = 0;
+    std::int64_t pace_ps_ = 0;
+    std::uint64_t read_instructions_ = 0;
+    std::int64_t read_ns_ = 0;
 };
 
 // The clock that the PC's devices and services read.

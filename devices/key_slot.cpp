@@ -10,7 +10,7 @@ InterruptHandler keyboard_vector = system_keyboard_handler;
 
 KeyboardController* guest_keyboard = nullptr;
 std::array<bool, 128> kept_from_guest{};
-void (*key_given)() = nullptr;
+void (*give_byte)(std::uint8_t) = nullptr;
 
 // The debugger's keys stay its own; their extended namesakes (none are hotkeys) do not.
 bool kept_from(SetOneKey key)
@@ -41,10 +41,11 @@ void deliver_scan_code(std::uint8_t code)
     keyboard_vector();
 }
 
-void connect_guest_keyboard(KeyboardController* keyboard, const std::vector<std::uint8_t>& kept, void (*given)())
+void connect_guest_keyboard(KeyboardController* keyboard, const std::vector<std::uint8_t>& kept,
+                            void (*give)(std::uint8_t))
 {
     guest_keyboard = keyboard;
-    key_given = given;
+    give_byte = give;
     kept_from_guest.fill(false);
     for (const std::uint8_t code : kept)
         if (code < kept_from_guest.size())
@@ -58,10 +59,12 @@ void deliver_key_event(SetOneKey key, KeyAction action)
         deliver_scan_code(sent.bytes[i]);
     if (guest_keyboard == nullptr || kept_from(key))
         return;
-    for (std::size_t i = 0; i < sent.count; ++i)
-        guest_keyboard->feed(sent.bytes[i]);
-    if (key_given != nullptr)
-        key_given();
+    for (std::size_t i = 0; i < sent.count; ++i) {
+        if (give_byte != nullptr)
+            give_byte(sent.bytes[i]);
+        else
+            guest_keyboard->feed(sent.bytes[i]);
+    }
 }
 
 void HostKeyEvents::begin_batch()

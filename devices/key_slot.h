@@ -34,10 +34,10 @@ void deliver_scan_code(std::uint8_t code);
 
 // With -x the PC's keyboard controller receives every key event's bytes too, after the
 // slot's handler, except the plain keys in kept (the debugger's own keys). nullptr: none.
-// given, when set, hears of each key event the guest receives (an input from outside the
-// guest, which a replay of its run would not have).
+// give, when set, takes each of those bytes in place of the controller (an input from
+// outside the guest, which the run's record keeps before feeding it).
 void connect_guest_keyboard(KeyboardController* keyboard, const std::vector<std::uint8_t>& kept,
-                            void (*given)() = nullptr);
+                            void (*give)(std::uint8_t) = nullptr);
 
 // One host key event, delivered byte by byte to the slot and then to the guest keyboard.
 void deliver_key_event(SetOneKey key, KeyAction action);

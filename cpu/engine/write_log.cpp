@@ -23,8 +23,7 @@ struct FollowedByte {
 std::map<std::uint32_t, FollowedByte> followed;
 std::map<std::uint8_t, std::vector<LoggedWrite>> followed_entries;
 
-// A byte's linear address, or a DAC entry's number after DAC_PLACE.
-constexpr std::uint32_t DAC_PLACE = GUEST_MEMORY_SIZE;
+static_assert(DAC_PLACE == GUEST_MEMORY_SIZE, "a DAC entry's place is past every byte's");
 
 struct WaitingWrite {
     std::uint32_t place;
@@ -127,6 +126,38 @@ void forget_followed_bytes()
     dac_write_listener = nullptr;
     waiting.clear();
     writes_waiting = false;
+}
+
+const std::vector<LoggedWrite>& writes_of_place(std::uint32_t place)
+{
+    return place >= DAC_PLACE ? dac_writes_of(static_cast<std::uint8_t>(place - DAC_PLACE)) : writes_of(place);
+}
+
+FollowedWrites followed_writes()
+{
+    FollowedWrites kept;
+    for (const auto& [linear, byte] : followed)
+        kept.emplace(linear, byte.writes);
+    for (const auto& [entry, writes] : followed_entries)
+        kept.emplace(dac_place(entry), writes);
+    return kept;
+}
+
+void restore_followed_writes(const FollowedWrites& kept)
+{
+    for (const auto& [place, writes] : kept)
+        set_writes_of(place, writes);
+}
+
+void set_writes_of(std::uint32_t place, std::vector<LoggedWrite> writes)
+{
+    if (place >= DAC_PLACE) {
+        if (const auto found = followed_entries.find(static_cast<std::uint8_t>(place - DAC_PLACE));
+            found != followed_entries.end())
+            found->second = std::move(writes);
+    } else if (const auto found = followed.find(place); found != followed.end()) {
+        found->second.writes = std::move(writes);
+    }
 }
 
 void take_followed_values()

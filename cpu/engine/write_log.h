@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "cpu/engine/engine_stops.h"
@@ -35,6 +36,17 @@ void forget_followed_bytes();
 bool follow_dac_entry(std::uint8_t entry);
 bool is_dac_entry_followed(std::uint8_t entry);
 const std::vector<LoggedWrite>& dac_writes_of(std::uint8_t entry);
+
+// A followed place: a byte's linear address, or a DAC entry's after DAC_PLACE. Every
+// followed place's writes, kept aside while the history is replayed and put back; a
+// place's writes set from what the replays found.
+constexpr std::uint32_t DAC_PLACE = 0x100000;
+constexpr std::uint32_t dac_place(std::uint8_t entry) { return DAC_PLACE + entry; }
+const std::vector<LoggedWrite>& writes_of_place(std::uint32_t place);
+using FollowedWrites = std::map<std::uint32_t, std::vector<LoggedWrite>>;
+FollowedWrites followed_writes();
+void restore_followed_writes(const FollowedWrites& kept);
+void set_writes_of(std::uint32_t place, std::vector<LoggedWrite> writes);
 // Going back in time: the writes after instruction `last` are of a future that is gone,
 // and while the machine is run again to it, no write is noted (nor left after).
 void drop_writes_after(std::uint64_t last);

@@ -99,6 +99,9 @@ public:
         std::uint64_t frame;
     };
     Retrace next_retrace(std::uint64_t after) const;
+    // The latest retrace begun at or before `at`, under the same registers; none before
+    // the beam's first since its origin.
+    std::optional<Retrace> last_retrace(std::uint64_t at) const;
 
     VgaRegisters& registers() { return regs_; }
     const VgaRegisters& registers() const { return regs_; }

@@ -41,6 +41,13 @@ Timing timing_of(const VgaRegisters& r)
     return t;
 }
 
+// A retrace's first dot within its frame; one placed beyond the last line stands at the
+// frame's start.
+std::uint64_t retrace_dot_in_frame(const Timing& t)
+{
+    return (t.retrace_first < t.lines ? t.retrace_first : 0) * t.dots_per_line;
+}
+
 }  // namespace
 
 std::uint64_t Vga::dot_hz() const { return regs_.clock_28mhz() ? DOT_HZ_28 : DOT_HZ_25; }
@@ -74,7 +81,7 @@ Vga::Retrace Vga::next_retrace(std::uint64_t after) const
 {
     const Timing t = timing_of(regs_);
     const std::uint64_t frame = t.dots_per_frame();
-    const std::uint64_t into = (t.retrace_first < t.lines ? t.retrace_first : 0) * t.dots_per_line;
+    const std::uint64_t into = retrace_dot_in_frame(t);
     const std::uint64_t dot = dot_at(after);
     // The frames since the origin; before it (a new dot clock began a frame later than
     // `after`), the origin's own frame.
@@ -88,6 +95,17 @@ Vga::Retrace Vga::next_retrace(std::uint64_t after) const
     // The first tick whose dot reaches the retrace's first dot.
     const std::uint64_t first_dot = frame_start_dot_ + n * frame + into;
     return {scale_up(first_dot, PIT_HZ, dot_hz()), frame_number_ + n};
+}
+
+std::optional<Vga::Retrace> Vga::last_retrace(std::uint64_t at) const
+{
+    const Timing t = timing_of(regs_);
+    const std::uint64_t first = frame_start_dot_ + retrace_dot_in_frame(t);
+    const std::uint64_t dot = dot_at(at);
+    if (dot < first)
+        return std::nullopt;
+    const std::uint64_t n = (dot - first) / t.dots_per_frame();
+    return Retrace{scale_up(first + n * t.dots_per_frame(), PIT_HZ, dot_hz()), frame_number_ + n};
 }
 
 void Vga::advance(std::uint64_t now)

@@ -130,16 +130,18 @@ TEST(PixelReportSubset, FollowsTheByteFromTheFirstReportOn)
         << out;
 }
 
-// Under host time (no -c) nothing is run again: the pixel's byte and DAC entry are
-// followed from the report on. The guest is sent back to its DAC writes and its store
-// ("j 0105"), and the second report names them.
-TEST(PixelReportHostTime, NamesTheWritesMadeAfterTheFirstReport)
+// Under host time (no -c) the recorded history is run again too: the first report has
+// the pixel's first store and DAC writes. The guest is then sent back to its DAC writes
+// and its store ("j 0105"), and the second report adds them.
+TEST(PixelReportHostTime, NamesThePastWritesThenTheLaterOnes)
 {
     const std::string out = session_output("pc_pixel_13", {"-x"}, "c\n100\npx\nA0 64\nj\n0105\nc\n20\npx\nA0 64\nq\n");
-    EXPECT_NE(out.find("Ecritures de A7DA0 (A000:7DA0) suivies a partir de maintenant\n"
-                       "Ecritures de la couleur 2A du DAC suivies a partir de maintenant\n"),
+    EXPECT_NE(out.find("Ecritures de A7DA0 (A000:7DA0) suivies depuis le debut : la machine est rejouee\n"
+                       "Ecritures de la couleur 2A du DAC suivies depuis le debut : la machine est rejouee\n"),
               std::string::npos)
         << out;
+    EXPECT_NE(out.find(" : 00 -> 2A par 0190:011D 26C6052A  MOV BYTE [ES:DI],2A\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" : vert 1F -> 20 par 0190:0111 EE        OUT DX,AL\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" : 2A -> 2A par 0190:011D 26C6052A  MOV BYTE [ES:DI],2A\n"
                        "Dernieres ecritures de la couleur 2A du DAC :\n"),
               std::string::npos)

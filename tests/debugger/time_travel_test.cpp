@@ -25,7 +25,8 @@ struct Travel {
     const char* direct;
 };
 
-// 3E8 is 1000, 384 900, 3E7 999. At -c 1, IRQ0 comes every 55 instructions.
+// 3E8 is 1000, 384 900, 3E7 999. At -c 1, IRQ0 comes every 55 instructions and a frame
+// every 14.
 const Travel travels[] = {
     {"1000", "c\n3E8\ncb\n64\n", "c\n384\n"},
     {"1000", "c\n3E8\ntb\n", "c\n3E7\n"},
@@ -33,6 +34,16 @@ const Travel travels[] = {
     {"1", "c\n3E8\ncb\n64\n", "c\n384\n"},
     {"1", "c\n3E8\ntraceback\n", "c\n3E7\n"},
     {"1", "c\n3E8\ncb\n64\nc\n64\n", "c\n3E8\n"},
+    // "fb" goes to the start of the frame before, as "f" reached it; within a frame, to its own.
+    {"1000", "f\nf\nf\nfb\n", "f\nf\n"},
+    {"1000", "f\nf\nc\n64\nframeback\n", "f\nf\n"},
+    {"1", "f\nf\nf\nfb\nf\n", "f\nf\nf\n"},
+    // The console's changes are inputs at their count: going back before one and forward
+    // again makes it again; a change made after going back is a new future without it.
+    {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\nF\nc\nF\n", "c\nA\nx\nBX 7\nc\nA\n"},
+    {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\n5\n", "c\nA\nx\nBX 7\nc\n5\n"},
+    {"1000", "c\nA\ne\n0140 7\nj\n0131\nc\nA\ncb\nF\nc\nF\n", "c\nA\ne\n0140 7\nj\n0131\nc\nA\n"},
+    {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\nF\nx\nCX 3\nc\nF\n", "c\n5\nx\nCX 3\nc\nF\n"},
 };
 
 TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
@@ -43,6 +54,28 @@ TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
         EXPECT_NE(back.find("EAX="), std::string::npos);
         EXPECT_EQ(back, final_state(t.cycles, t.direct));
     }
+}
+
+// Without -c guest time follows the host's clock, whose readings the run recorded: going
+// back 100 instructions after 1,000 gives, registers, memory and guest time, the machine
+// the run had at 900; going forward again gives the one it had at 1,000.
+TEST(TimeTravel, WithoutCyclesGoingBackGivesTheMachineTheRunHad)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "x_rings");
+    const ProcessRun run = run_zembo(folder, {"x_rings", "-x"},
+                                     "\nc\n384\nd\n0140\nc\n64\nd\n0140\ncb\n64\nd\n0140\nc\n64\nd\n0140\nq\n");
+    const std::string out = transcript_from_first_prompt(run.output);
+    // The machine after each of the four "d": its registers, guest time and variables.
+    std::vector<std::string> states;
+    for (std::size_t at = out.find("EAX="); at != std::string::npos; at = out.find("EAX=", at + 1)) {
+        states.push_back(out.substr(at, out.find("Zembo :->", at) - at));
+    }
+    ASSERT_EQ(states.size(), 8u) << out;  // each "c" and each "d" shows the machine
+    EXPECT_NE(out.find("Retour a l'instruction 900\n"), std::string::npos);
+    EXPECT_NE(states[1], states[3]);
+    EXPECT_EQ(states[5], states[1]) << "back at 900";
+    EXPECT_EQ(states[7], states[3]) << "forward again at 1000";
 }
 
 // "gb" goes back to the last stop: the second STOSB stop, back from a third one.
@@ -84,14 +117,18 @@ TEST(TimeTravel, TheStatisticsAreThoseOfThePresent)
     EXPECT_EQ(counts("c\n3E8\ncb\n64\nq\n"), counts("c\n384\nq\n"));
 }
 
-TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCount)
+// Without -c guest time follows the host, whose readings are recorded, and the console's
+// changes are recorded too: going back works. The subset machine has no history.
+TEST(TimeTravel, RefusedWhereARunIsNotAFunctionOfTheCountAndTheRecord)
 {
     ScratchFolder folder;
     copy_guest(folder, "x_rings");
     const ProcessRun host_time = run_zembo(folder, {"x_rings", "-x"}, "\nc\n10\ntb\nq\n");
-    EXPECT_NE(host_time.output.find("Retour impossible : seulement avec -x et -c\n"), std::string::npos);
+    EXPECT_NE(host_time.output.find("Retour a l'instruction 15\n"), std::string::npos) << host_time.output;
+    const ProcessRun subset = run_zembo(folder, {"x_rings"}, "\nt\ntb\nq\n");
+    EXPECT_NE(subset.output.find("Retour impossible : seulement avec -x\n"), std::string::npos);
     const ProcessRun changed = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\nx\nAX 1\ntb\nq\n");
-    EXPECT_NE(changed.output.find("Retour impossible : la machine a ete changee"), std::string::npos);
+    EXPECT_NE(changed.output.find("Retour a l'instruction 15\n"), std::string::npos) << "a change is recorded";
     const ProcessRun too_far = run_zembo(folder, {"x_rings", "-x", "-c", "1000"}, "\nc\n10\ncb\n11\ngb\nq\n");
     EXPECT_NE(too_far.output.find("Retour impossible : 16 instruction(s) executee(s) seulement\n"), std::string::npos);
     EXPECT_NE(too_far.output.find("Retour impossible : aucun arret avant celui-ci\n"), std::string::npos);

@@ -158,7 +158,7 @@ TEST(TraceFile, TracesTheLastInstructionsFromTheHistory)
 // Without the history (no -c) nothing is written.
 TEST(TraceFile, FromTheHistoryOnlyWhenGoingBackIsPossible)
 {
-    const TraceRun run = trace_run("trace_steps", {"-x"}, "c\n5\ntfb\ntrace.txt\n2\nq\n");
+    const TraceRun run = trace_run("trace_steps", {}, "c\n5\ntfb\ntrace.txt\n2\nq\n");
     EXPECT_NE(run.output.find("Trace du passe impossible : seulement quand le retour en arriere l'est"), std::string::npos)
         << run.output;
     EXPECT_TRUE(run.lines.empty());

@@ -64,3 +64,40 @@ TEST(HostTime, FollowsTheHostAndIgnoresInstructions)
 }
 
 }  // namespace
+
+namespace {
+
+std::uint64_t ticks_of_ns(std::uint64_t ns) { return scale_down(ns, PIT_HZ, 1000000000); }
+
+// Between two readings of the host, guest time moves on with the count at the pace the
+// host ran the instructions before the last one; a reading brings it to the host, never
+// back, and where it had run ahead it stands still until the host catches up.
+TEST(HostTime, FollowsTheReadingsAndTheCountBetweenThem)
+{
+    GuestClock clock;
+    clock.use_host_time();
+    clock.follow_host(1000000);
+    EXPECT_EQ(clock.now(), ticks_of_ns(1000000));
+    clock.set_instructions(100000);
+    EXPECT_EQ(clock.now(), ticks_of_ns(1000000)) << "no pace before two readings";
+    clock.follow_host(2000000);  // 100,000 instructions in 1 ms: 10 ns each
+    clock.set_instructions(150000);
+    EXPECT_EQ(clock.now(), ticks_of_ns(2500000));
+    const std::uint64_t tick = ticks_of_ns(2700000);
+    const std::uint64_t due = clock.instructions_at(tick);
+    clock.set_instructions(due);
+    EXPECT_GE(clock.now(), tick);
+    clock.set_instructions(due - 1);
+    EXPECT_LT(clock.now(), tick);
+
+    clock.set_instructions(150000);
+    clock.follow_host(2200000);  // behind guest time
+    EXPECT_EQ(clock.now(), ticks_of_ns(2500000));
+    clock.set_instructions(400000);
+    EXPECT_EQ(clock.now(), ticks_of_ns(2500000)) << "guest time waits for the host";
+    EXPECT_EQ(clock.instructions_at(ticks_of_ns(2600000)), UINT64_MAX);
+    clock.follow_host(3000000);
+    EXPECT_EQ(clock.now(), ticks_of_ns(3000000));
+}
+
+}  // namespace
