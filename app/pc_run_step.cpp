@@ -177,6 +177,14 @@ void begin_guest_run()
     pace_origin_count = guest_instructions;
 }
 
+void take_due_interrupt()
+{
+    if (!on_pc())
+        return;
+    pc_board->clock().set_instructions(guest_instructions);
+    attend_to_interrupts();
+}
+
 const char* batch_stuck_reason() { return stuck_reason; }
 
 std::uint64_t batch_instructions_executed() { return executed_instructions; }
@@ -207,6 +215,11 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
         // after it, as between two single steps.
         if (attend_to_interrupts())
             limit.allowed = 1;
+        // A stop on the IRQ just taken leaves the handler's first instruction to run.
+        if (irq_just_taken && irq_stops_set() && irq_stop_met(*irq_just_taken)) {
+            irq_stop_reached = true;
+            limit.allowed = 0;
+        }
         const std::optional<std::int64_t> event = instructions_to_next_event();
         if (event)
             limit.end_at(*event);
@@ -216,7 +229,9 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
                 return RunResult::batch_stuck;
             }
         }
-        if (cpu_halted) {
+        if (limit.allowed == 0) {
+            executed = false;
+        } else if (cpu_halted) {
             // A batch's halted CPU goes straight to its next interrupt.
             if (session.is_batch() && event)
                 limit.allowed = std::max(limit.allowed, *event);

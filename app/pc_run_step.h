@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <optional>
-
 #include "app/session.h"
 #include "debugger/run_request.h"
 
@@ -55,6 +53,13 @@ enum class RunSpan { about, exactly, one_instruction };
 // wait for ever: halted with interrupts disabled, halted with no interrupt to come, or in
 // the BIOS's wait for a key, since a batch has no keyboard.
 std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget, RunSpan span = RunSpan::about);
+
+// The stretch took an IRQ that the debugger stops at (debugger/instruction_stops.h) and
+// ran nothing after it: CS:IP is the handler's first instruction.
+inline bool irq_stop_reached = false;
+
+// The interrupt due now taken, as a stretch takes it before its first instruction.
+void take_due_interrupt();
 
 // Why a batch got stuck, for its summary line.
 const char* batch_stuck_reason();

@@ -85,7 +85,7 @@ void begin_run(const Session& session, const RunRequest& request)
     clear_engine_stop();
     const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
     passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
-    arm_instruction_stops();
+    arm_instruction_stops(request.kind == RunKind::trace);
     run_active = 1;
     // A trace leaves the console in view.
     if (request.kind != RunKind::trace)
@@ -176,6 +176,11 @@ RunResult run_steps(Session& session, const RunRequest& request)
     for (;;) {
         if (const std::optional<RunResult> end = run_stretch(session, request, budget, progress))
             return *end;
+        if (irq_stop_reached) {
+            irq_stop_reached = false;
+            stop_run_to_console();
+            return RunResult::stop_condition;
+        }
         if (guest_instructions >= next_checkpoint_at)
             take_checkpoint();
         passing_breakpoint = NO_LINEAR;
@@ -215,8 +220,12 @@ RunResult run_steps(Session& session, const RunRequest& request)
 
 RunResult run_guest(Session& session, const RunRequest& request)
 {
-    if (request.kind == RunKind::back)
-        return travel_back(session, request.back_to, request.note_writes);
+    if (request.kind == RunKind::back) {
+        const RunResult back = travel_back(session, request.back_to, request.note_writes);
+        if (back == RunResult::went_back && request.into_irq_handler)
+            take_due_interrupt();
+        return back;
+    }
     begin_run(session, request);
     // A run that starts with the end already asked for (a RET traced at the console) runs
     // one instruction, as every instruction is followed by the stop checks.

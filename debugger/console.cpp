@@ -225,6 +225,7 @@ const Command commands[] = {
     {"bi", nullptr, toggle_interrupt_stop_command},
     {"bp", nullptr, toggle_port_stop_command},
     {"br", nullptr, toggle_condition_stop_command},
+    {"bq", nullptr, toggle_irq_stop_command},
     {"u", "unassemble", unassemble},
 };
 

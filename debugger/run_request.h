@@ -25,6 +25,8 @@ struct RunRequest {
     // RunKind::back: the writes of the followed bytes are noted afresh on the way, from
     // the start ("qui" on a new byte), instead of being left as they are.
     bool note_writes = false;
+    // RunKind::back: then the IRQ due there is taken, as a stop on its entry ("bq") left it.
+    bool into_irq_handler = false;
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the
@@ -38,7 +40,8 @@ enum class RunResult {
     breakpoint,        // the next instruction is on a breakpoint
     watch,             // the last instruction changed a watched byte
     instruction_stop,  // an unknown opcode or a zero divisor, already reported
-    stop_condition,    // an INT, a port or a register condition the console set (instruction_stops.h)
+    stop_condition,    // an INT, a port, a register condition or an IRQ the console set
+                       // (instruction_stops.h)
     break_key,         // F12
     interrupted,       // Ctrl+C
     // The session ends:

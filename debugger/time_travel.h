@@ -14,10 +14,16 @@ inline bool history_replayable = true;
 // Where the machine may not be started afresh: the subset, or guest time from the host.
 inline bool history_kept = false;
 
-// The instruction counts at which runs stopped, for "gb".
-void note_run_stop(std::uint64_t instruction);
+// The instruction counts at which runs stopped, for "gb"; into_irq: the stop took the
+// IRQ due there and stood at its handler's first instruction.
+struct RunStop {
+    std::uint64_t instruction;
+    bool into_irq = false;
+    bool operator==(const RunStop&) const = default;
+};
+void note_run_stop(RunStop stop);
 // The newest stop before `now`.
-std::optional<std::uint64_t> last_stop_before(std::uint64_t now);
+std::optional<RunStop> last_stop_before(std::uint64_t now);
 // Stops after `target` are of the future that going back drops.
 void drop_stops_after(std::uint64_t target);
 

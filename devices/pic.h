@@ -31,6 +31,9 @@ public:
     // chose automatic EOI). Returns its vector; nothing when none is pending.
     std::optional<std::uint8_t> acknowledge();
 
+    // The IRQ (0-7) that pending_interrupt's vector stands for.
+    std::optional<int> pending_irq() const;
+
     std::uint8_t irr() const { return irr_; }
     std::uint8_t isr() const { return isr_; }
     std::uint8_t imr() const { return imr_; }
@@ -41,8 +44,6 @@ public:
     bool load(StateReader& in, std::int64_t shift);
 
 private:
-    std::optional<int> pending_irq() const;
-
     std::uint8_t irr_ = 0;
     std::uint8_t isr_ = 0;
     std::uint8_t imr_ = 0xB8;
