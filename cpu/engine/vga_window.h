@@ -1,7 +1,8 @@
 // How the -x machine's memory reaches the VGA: the window's bytes carry attribute::VGA
 // (mode 13h's chained stores go straight into the VGA's memory, as without -x into the
 // subset's picture) or attribute::PLANAR (every load and store goes through the VGA's
-// graphics controller). The engine's loads of the -x CPU come through load_pc.
+// graphics controller). The engine's loads of the -x CPU come through load_pc, which also
+// tells the debugger of the loads it watches and the byte map of the guest's bytes read.
 #pragma once
 
 #include "cpu/engine/live_state.h"
@@ -18,12 +19,32 @@ void route_vga_window(Vga& vga);
 // Routes nothing to a VGA any more (the subset machine, a test's end).
 void unroute_vga_window();
 
-// Whether any byte carries attribute::PLANAR: while none does (mode 13h, the subset
-// machine), a load looks at this one flag rather than at its byte's attributes.
+// Whether any byte carries attribute::PLANAR; loads_noticed: or attribute::LOAD. While
+// neither does (mode 13h, no watch on reads, no byte map), a load looks at this one flag
+// rather than at its bytes' attributes.
 inline bool planar_window_routed = false;
+inline bool loads_noticed = false;
+inline void refresh_loads_noticed() { loads_noticed = planar_window_routed || load_attributes_marked; }
 
-// A load through the graphics controller, handed to load_noticed: the bytes from address
-// on (each wrapped at 1 MB), little-endian into value.
+// Whether a load of T from linear touches a byte that must be heard of; one that wraps
+// at 1 MB is taken as one.
+template <OperandWidth T>
+inline bool load_is_noticed(std::uint32_t linear)
+{
+    constexpr std::uint8_t heard = attribute::PLANAR | attribute::LOAD | attribute::WRAP;
+    const std::uint8_t* attributes = memory_attributes + wrap_address(linear);
+    if constexpr (sizeof(T) == 1) {
+        return (*attributes & heard) != 0;
+    } else {
+        T all;
+        std::memcpy(&all, attributes, sizeof(T));
+        return (all & static_cast<T>(heard * static_cast<T>(0x01010101))) != 0;
+    }
+}
+
+// A load that must be heard of, handed to load_noticed: the bytes from address on (each
+// wrapped at 1 MB), little-endian into value, through the graphics controller where the
+// window is planar.
 struct NoticedLoad {
     std::uint32_t address;
     std::uint32_t value;
@@ -40,7 +61,7 @@ inline NoticedLoad noticed_load{};
 template <OperandWidth T>
 inline T load_pc(std::uint32_t linear)
 {
-    if (planar_window_routed && (memory_attributes[wrap_address(linear)] & attribute::PLANAR) != 0) [[unlikely]] {
+    if (loads_noticed && load_is_noticed<T>(linear)) [[unlikely]] {
         noticed_load = {wrap_address(linear), 0, sizeof(T)};
         load_noticed();
         return static_cast<T>(noticed_load.value);
