@@ -13,6 +13,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/guest_clock.h"
@@ -43,11 +44,19 @@ bool paced(const Session& session) { return session.cycles_per_ms != 0 && !sessi
 // counts it; returns how many ran (a REP instruction's iterations add theirs).
 std::int64_t step_one(std::int64_t n)
 {
-    // The engine stops before a breakpoint; so does a single step.
+    // The engine stops before a breakpoint and outside the guest's code; so does a
+    // single step.
     if (!breakpoints().empty()) {
         const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
         if (here != passing_breakpoint && is_breakpoint(here)) {
             engine_stop = EngineStop::breakpoint;
+            return 0;
+        }
+    }
+    if (runaway_detector_on) {
+        const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
+        if (here != passing_runaway && runaway_at(here)) {
+            engine_stop = EngineStop::runaway;
             return 0;
         }
     }

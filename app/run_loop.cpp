@@ -20,6 +20,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "cpu/engine/run_flags.h"
@@ -85,6 +86,7 @@ void begin_run(const Session& session, const RunRequest& request)
     clear_engine_stop();
     const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
     passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
+    passing_runaway = here;
     arm_instruction_stops(request.kind == RunKind::trace);
     run_active = 1;
     // A trace leaves the console in view.
@@ -184,6 +186,7 @@ RunResult run_steps(Session& session, const RunRequest& request)
         if (guest_instructions >= next_checkpoint_at)
             take_checkpoint();
         passing_breakpoint = NO_LINEAR;
+        passing_runaway = NO_LINEAR;
         std::optional<RunResult> host_stop;
         if (engine_budget <= 0)
             host_stop = attend_to_host(session);
@@ -202,6 +205,11 @@ RunResult run_steps(Session& session, const RunRequest& request)
         const bool at_goal = goal_reached(request, progress);
         if (at_goal)
             leave_run(request);
+        if (engine_stop == EngineStop::runaway) {
+            note_runaway_stop();
+            leave_run(request);
+            return RunResult::stop_condition;
+        }
         if (engine_stop == EngineStop::breakpoint || engine_stop == EngineStop::watch) {
             leave_run(request);
             return engine_stop == EngineStop::breakpoint ? RunResult::breakpoint : RunResult::watch;

@@ -24,6 +24,7 @@
 #include "app/text_screen.h"
 #include "app/time_checkpoints.h"
 #include "cpu/engine/byte_uses.h"
+#include "cpu/engine/runaway.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/machine_kind.h"
@@ -116,6 +117,8 @@ bool load_guest(Session& session)
     place_program(session);
     if (session.byte_map)
         start_byte_uses(load_address(), static_cast<std::uint32_t>(program_size));
+    if (session.runaway)
+        watch_for_runaway(load_address(), static_cast<std::uint32_t>(program_size), linear_address(PC_PSP_SEGMENT, 0));
 
     std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
     std::printf("- Taille du fichier : %d octets", program_size);
@@ -187,6 +190,7 @@ Session session_from(const CommandLine& line)
     session.silence = line.silence;
     session.soundfont = line.soundfont;
     session.byte_map = line.byte_map && line.pc;
+    session.runaway = line.runaway && line.pc;
     // Back in time needs runs that are functions of the count: the PC under -c, with a console.
     history_kept = line.pc && session.cycles_per_ms != 0 && !session.is_batch();
     if (history_kept)

@@ -19,6 +19,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/pc_snapshot.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
 #include "cpu/engine/write_log.h"
 #include "cpu/x86/start.h"
 #include "debugger/instruction_stops.h"
@@ -28,16 +29,20 @@
 
 namespace {
 
-// Breakpoints and watches are left out of the run again, and put back after it.
+// Breakpoints, watches and the runaway detector are left out of the run again, and put
+// back after it.
 struct DebugPointsAside {
     std::set<std::uint32_t> breakpoints_kept = breakpoints();
     std::vector<WriteWatch> watches_kept = watches();
+    std::vector<WriteWatch> read_watches_kept = read_watches();
+    bool runaway_kept = runaway_detector_on;
 
     explicit DebugPointsAside(bool note_writes)
     {
         clear_breakpoints();
         clear_watches();
         instruction_stops_suspended = true;
+        runaway_detector_on = false;
         write_log_paused = !note_writes;
     }
     ~DebugPointsAside()
@@ -46,7 +51,10 @@ struct DebugPointsAside {
             toggle_breakpoint(linear);
         for (const WriteWatch& watch : watches_kept)
             add_watch(watch);
+        for (const WriteWatch& watch : read_watches_kept)
+            add_read_watch(watch);
         instruction_stops_suspended = false;
+        runaway_detector_on = runaway_kept;
         write_log_paused = false;
     }
 };

@@ -212,6 +212,7 @@ const Command commands[] = {
     {"bl", nullptr, list_breakpoints_command},
     {"bc", nullptr, clear_breakpoints_command},
     {"w", "watch", add_watch_command},
+    {"wr", nullptr, add_read_watch_command},
     {"wl", nullptr, list_watches_command},
     {"wc", nullptr, clear_watches_command},
     {"p", "proceed", proceed_command},

@@ -174,9 +174,17 @@ bool instruction_stop_met()
     return !met.empty();
 }
 
+void note_runaway_stop()
+{
+    met = "IP hors du programme en " + here() + ", hors d'un gestionnaire d'interruption\n";
+    met_at_irq = false;
+}
+
 bool instruction_stop_entered_irq() { return met_at_irq; }
 
 void print_instruction_stop() { std::fputs(met.c_str(), stdout); }
+
+const std::string& instruction_stop_message() { return met; }
 
 bool toggle_interrupt_stop(const std::string& text)
 {

@@ -28,6 +28,9 @@ bool irq_stop_met(int irq);
 // message is then kept for print_instruction_stop.
 bool instruction_stop_met();
 void print_instruction_stop();
+const std::string& instruction_stop_message();
+// The run stopped where IP left the guest's code (cpu/engine/runaway.h): CS:IP is there.
+void note_runaway_stop();
 // Whether the last stop met was an IRQ's (the machine is at its handler's first
 // instruction, the interrupt taken).
 bool instruction_stop_entered_irq();

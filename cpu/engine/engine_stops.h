@@ -7,7 +7,8 @@
 
 // Why the engine left, when neither its budget nor the guest (RET, an unknown opcode)
 // decided it.
-enum class EngineStop : std::uint8_t { none, breakpoint, watch };
+// runaway: the next instruction is outside the guest's code (runaway.h).
+enum class EngineStop : std::uint8_t { none, breakpoint, watch, runaway };
 inline EngineStop engine_stop = EngineStop::none;
 
 constexpr std::uint32_t NO_LINEAR = 0xFFFFFFFF;
