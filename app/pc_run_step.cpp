@@ -225,9 +225,13 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
         if (attend_to_interrupts())
             limit.allowed = 1;
         // A stop on the IRQ just taken leaves the handler's first instruction to run.
-        if (irq_just_taken && irq_stops_set() && irq_stop_met(*irq_just_taken)) {
-            irq_stop_reached = true;
-            limit.allowed = 0;
+        if (irq_vector_just_taken) [[unlikely]] {
+            const int irq = *irq_vector_just_taken - pc_board->pic().vector_base();
+            irq_vector_just_taken.reset();
+            if (irq_stops_set() && irq_stop_met(irq)) {
+                engine_stop = EngineStop::irq;
+                limit.allowed = 0;
+            }
         }
         const std::optional<std::int64_t> event = instructions_to_next_event();
         if (event)

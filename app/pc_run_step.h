@@ -44,7 +44,9 @@ enum class RunSpan { about, exactly, one_instruction };
 
 // The run loop's call in place of run_engine(budget): one stretch of the guest of at most
 // budget instructions, which may end early (an interrupt taken, a timed event due, the
-// run stopped). As run_engine, it leaves in engine_budget what is left of budget.
+// run stopped; EngineStop::irq when it took an IRQ the debugger stops at, CS:IP then at
+// its handler's first instruction). As run_engine, it leaves in engine_budget what is
+// left of budget.
 // Every span takes interrupts at the same instructions: a timed event ends a stretch
 // exactly where it falls due, and interrupts are taken only between stretches.
 //
@@ -53,10 +55,6 @@ enum class RunSpan { about, exactly, one_instruction };
 // wait for ever: halted with interrupts disabled, halted with no interrupt to come, or in
 // the BIOS's wait for a key, since a batch has no keyboard.
 std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget, RunSpan span = RunSpan::about);
-
-// The stretch took an IRQ that the debugger stops at (debugger/instruction_stops.h) and
-// ran nothing after it: CS:IP is the handler's first instruction.
-inline bool irq_stop_reached = false;
 
 // The interrupt due now taken, as a stretch takes it before its first instruction.
 void take_due_interrupt();

@@ -178,11 +178,6 @@ RunResult run_steps(Session& session, const RunRequest& request)
     for (;;) {
         if (const std::optional<RunResult> end = run_stretch(session, request, budget, progress))
             return *end;
-        if (irq_stop_reached) {
-            irq_stop_reached = false;
-            stop_run_to_console();
-            return RunResult::stop_condition;
-        }
         if (guest_instructions >= next_checkpoint_at)
             take_checkpoint();
         passing_breakpoint = NO_LINEAR;
@@ -205,14 +200,15 @@ RunResult run_steps(Session& session, const RunRequest& request)
         const bool at_goal = goal_reached(request, progress);
         if (at_goal)
             leave_run(request);
-        if (engine_stop == EngineStop::runaway) {
-            note_runaway_stop();
+        if (engine_stop != EngineStop::none) {
+            if (engine_stop == EngineStop::runaway)
+                note_runaway_stop();
             leave_run(request);
-            return RunResult::stop_condition;
-        }
-        if (engine_stop == EngineStop::breakpoint || engine_stop == EngineStop::watch) {
-            leave_run(request);
-            return engine_stop == EngineStop::breakpoint ? RunResult::breakpoint : RunResult::watch;
+            switch (engine_stop) {
+            case EngineStop::breakpoint: return RunResult::breakpoint;
+            case EngineStop::watch: return RunResult::watch;
+            default: return RunResult::stop_condition;
+            }
         }
         if (!run_active)
             return at_goal ? stop_at_goal(request.kind) : RunResult::instruction_stop;

@@ -31,9 +31,8 @@ public:
     // chose automatic EOI). Returns its vector; nothing when none is pending.
     std::optional<std::uint8_t> acknowledge();
 
-    // The IRQ (0-7) that pending_interrupt's vector stands for.
-    std::optional<int> pending_irq() const;
-
+    // The vector of IRQ 0 (ICW2); IRQ n comes in at vector_base() + n.
+    std::uint8_t vector_base() const { return vector_base_; }
     std::uint8_t irr() const { return irr_; }
     std::uint8_t isr() const { return isr_; }
     std::uint8_t imr() const { return imr_; }
@@ -44,6 +43,8 @@ public:
     bool load(StateReader& in, std::int64_t shift);
 
 private:
+    std::optional<int> pending_irq() const;
+
     std::uint8_t irr_ = 0;
     std::uint8_t isr_ = 0;
     std::uint8_t imr_ = 0xB8;

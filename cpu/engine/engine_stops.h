@@ -7,8 +7,9 @@
 
 // Why the engine left, when neither its budget nor the guest (RET, an unknown opcode)
 // decided it.
-// runaway: the next instruction is outside the guest's code (runaway.h).
-enum class EngineStop : std::uint8_t { none, breakpoint, watch, runaway };
+// runaway: the next instruction is outside the guest's code (runaway.h); irq: the PC
+// took an IRQ whose handler's entry the debugger stops at, and ran nothing after it.
+enum class EngineStop : std::uint8_t { none, breakpoint, watch, runaway, irq };
 inline EngineStop engine_stop = EngineStop::none;
 
 constexpr std::uint32_t NO_LINEAR = 0xFFFFFFFF;

@@ -49,7 +49,7 @@ void load_noticed()
     for (unsigned k = 0; k < noticed_load.bytes; ++k) {
         const std::uint32_t at = wrap_address(noticed_load.address + k);
         std::uint8_t byte = guest_memory[at];
-        if (pc_vga != nullptr && (memory_attributes[at] & attribute::PLANAR) != 0)
+        if (pc_vga != nullptr && !noticed_load.as_it_is && (memory_attributes[at] & attribute::PLANAR) != 0)
             byte = pc_vga->bus_read(at).value_or(byte);
         if ((memory_attributes[at] & attribute::LOAD) != 0)
             byte_loaded(at, byte);

@@ -24,7 +24,14 @@ void unroute_vga_window();
 // rather than at its bytes' attributes.
 inline bool planar_window_routed = false;
 inline bool loads_noticed = false;
-inline void refresh_loads_noticed() { loads_noticed = planar_window_routed || load_attributes_marked; }
+// The guest's megabyte while no byte has attribute::LOAD, for the x87's operands, which
+// read guest memory as it is (never through the graphics controller); null otherwise.
+inline const std::uint8_t* unheard_loads_memory = guest_memory;
+inline void refresh_loads_noticed()
+{
+    loads_noticed = planar_window_routed || load_attributes_marked;
+    unheard_loads_memory = load_attributes_marked ? nullptr : guest_memory;
+}
 
 // Whether a load of T from linear touches a byte that must be heard of; one that wraps
 // at 1 MB is taken as one.
@@ -44,11 +51,12 @@ inline bool load_is_noticed(std::uint32_t linear)
 
 // A load that must be heard of, handed to load_noticed: the bytes from address on (each
 // wrapped at 1 MB), little-endian into value, through the graphics controller where the
-// window is planar.
+// window is planar, unless the load reads guest memory as it is.
 struct NoticedLoad {
     std::uint32_t address;
     std::uint32_t value;
     std::uint8_t bytes;
+    bool as_it_is = false;
 };
 inline NoticedLoad noticed_load{};
 
@@ -59,12 +67,28 @@ inline NoticedLoad noticed_load{};
 [[gnu::cold, gnu::noinline]] void planar_store(std::uint32_t linear, std::uint8_t value);
 
 template <OperandWidth T>
+inline T load_on_rare_path(std::uint32_t linear, bool as_it_is)
+{
+    noticed_load = {wrap_address(linear), 0, sizeof(T), as_it_is};
+    load_noticed();
+    return static_cast<T>(noticed_load.value);
+}
+
+// The loads that read guest memory as it is, never through the graphics controller
+// (pops, XLAT, far pointers, the x87's operands): only the debugger's watches on reads
+// and the byte map hear of them.
+template <OperandWidth T>
+inline T load_heard(std::uint32_t linear)
+{
+    if (load_attributes_marked && load_is_noticed<T>(linear)) [[unlikely]]
+        return load_on_rare_path<T>(linear, true);
+    return load_guest<T>(linear);
+}
+
+template <OperandWidth T>
 inline T load_pc(std::uint32_t linear)
 {
-    if (loads_noticed && load_is_noticed<T>(linear)) [[unlikely]] {
-        noticed_load = {wrap_address(linear), 0, sizeof(T)};
-        load_noticed();
-        return static_cast<T>(noticed_load.value);
-    }
+    if (loads_noticed && load_is_noticed<T>(linear)) [[unlikely]]
+        return load_on_rare_path<T>(linear, false);
     return load_guest<T>(linear);
 }

@@ -58,8 +58,8 @@ struct FarTransfer {
         Word segment;
         if constexpr (FromMemory) {
             const std::uint32_t at = Form::locate(op, s).linear;
-            offset = load_pc<T>(at);
-            segment = load_pc<Word>(at + sizeof(T));
+            offset = load_heard<T>(at);
+            segment = load_heard<Word>(at + sizeof(T));
         } else {
             offset = static_cast<T>(op.imm);
             segment = static_cast<Word>(op.imm2);

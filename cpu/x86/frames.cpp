@@ -62,7 +62,7 @@ struct Enter {
             Word outer = word_register<reg::BP>(s);
             for (unsigned i = 1; i < level; ++i) {
                 outer = static_cast<Word>(outer - sizeof(T));
-                pc_push<T>(s, load_pc<T>(wrap_address(segment_base[2] + outer)));
+                pc_push<T>(s, load_heard<T>(wrap_address(segment_base[2] + outer)));
             }
             pc_push<T>(s, frame);
         }
@@ -89,8 +89,8 @@ struct LoadFarPointer {
     {
         using T = typename R::Value;
         const std::uint32_t at = Form::locate(op, s).linear;
-        const T offset = load_pc<T>(at);
-        const Word segment = load_pc<Word>(at + sizeof(T));
+        const T offset = load_heard<T>(at);
+        const Word segment = load_heard<Word>(at + sizeof(T));
         R::write({}, op, s, offset);
         set_segment(op.imm, segment);
     }
@@ -105,8 +105,8 @@ struct Bound {
         using T = typename R::Value;
         using Signed = std::make_signed_t<T>;
         const std::uint32_t at = Form::locate(op, s).linear;
-        const auto lower = static_cast<Signed>(load_pc<T>(at));
-        const auto upper = static_cast<Signed>(load_pc<T>(at + sizeof(T)));
+        const auto lower = static_cast<Signed>(load_heard<T>(at));
+        const auto upper = static_cast<Signed>(load_heard<T>(at + sizeof(T)));
         const auto index = static_cast<Signed>(R::read({}, op, s));
         if (index >= lower && index <= upper)
             return Flow::next;

@@ -17,7 +17,6 @@ void take_interrupt(std::uint8_t vector)
 
 bool attend_to_interrupts()
 {
-    irq_just_taken.reset();
     if (pc_board == nullptr)
         return false;
     const std::optional<std::uint8_t> pending = pc_board->pending_interrupt();
@@ -25,7 +24,7 @@ bool attend_to_interrupts()
         return false;
     if (cpu.IF == 0)
         return true;
-    irq_just_taken = pc_board->pic().pending_irq();
+    irq_vector_just_taken = pending;
     pc_board->acknowledge_interrupt();
     take_interrupt(*pending);
     return false;

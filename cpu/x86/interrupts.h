@@ -20,9 +20,9 @@ void take_interrupt(std::uint8_t vector);
 // has pending. Returns whether one is pending that IF holds off.
 bool attend_to_interrupts();
 
-// The IRQ (0-7) that attend_to_interrupts took last time it was called, or none: the
-// debugger's stop on the entry into an IRQ handler looks at it.
-inline std::optional<int> irq_just_taken;
+// The vector of the IRQ that attend_to_interrupts took, until the run step that looks at
+// it for the debugger's stop on the entry into an IRQ's handler takes it away.
+inline std::optional<std::uint8_t> irq_vector_just_taken;
 
 // Guest time inside an engine run. The run loop records the instruction count and the
 // budget each run starts with; a port access then sets the clock to its own instruction
