@@ -17,13 +17,15 @@ RunResult main_loop(Session& session)
         const ConsoleOutcome outcome = console_step();
         if (outcome.end)
             return *outcome.end;
-        if (!outcome.run)
-            continue;
-        const RunResult result = run_guest(session, *outcome.run);
-        if (ends_session(result))
-            return result;
-        if (result == RunResult::interrupted)
-            forgive_ctrl_c_until(clock_ms() + 1000);
-        report_run_stop(result);
+        // A command of two runs ("tfb": back, then forward) asks for the second when the
+        // first is reported.
+        for (std::optional<RunRequest> run = outcome.run; run; run = take_run_request()) {
+            const RunResult result = run_guest(session, *run);
+            if (ends_session(result))
+                return result;
+            if (result == RunResult::interrupted)
+                forgive_ctrl_c_until(clock_ms() + 1000);
+            report_run_stop(result);
+        }
     }
 }

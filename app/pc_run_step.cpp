@@ -14,10 +14,12 @@
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/runaway.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "devices/guest_clock.h"
 #include "debugger/instruction_stops.h"
+#include "debugger/trace_file.h"
 #include "cpu/engine/run_flags.h"
 
 namespace {
@@ -103,6 +105,17 @@ std::int64_t run_up_to(const RunLimit& limit)
     run_start_budget = budget;
     run_engine(budget);
     return budget - engine_budget;
+}
+
+// run_up_to, with the trace file's look before and after.
+std::int64_t run_traced_up_to(const RunLimit& limit, bool traced)
+{
+    if (!traced)
+        return run_up_to(limit);
+    trace_before_step();
+    const std::int64_t ran = run_up_to(limit);
+    trace_after_step();
+    return ran;
 }
 
 // Instructions until the PIT's next IRQ0, under instruction time.
@@ -211,8 +224,9 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
         limit.end_at(static_cast<std::int64_t>(batch_instructions - executed_instructions));
     if (run_ends_at_guest_instruction && *run_ends_at_guest_instruction > guest_instructions)
         limit.end_at(static_cast<std::int64_t>(*run_ends_at_guest_instruction - guest_instructions));
-    // The console's stops look at each instruction before it runs.
-    if (instruction_stops_set())
+    // The console's stops and a trace file look at each instruction before it runs.
+    const bool traced = trace_file_open();
+    if (instruction_stops_set() || traced)
         limit.end_at(1);
     std::int64_t ran = 0;    // of the budget
     std::int64_t timed = 0;  // of guest time: a halted CPU's sleep under host time is none
@@ -250,12 +264,14 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
                 limit.allowed = std::max(limit.allowed, *event);
             ran = sleep_halted(limit.allowed);
             timed = pc_board->clock().counts_instructions() ? ran : 0;
+            if (frame_split_on)
+                note_halted_sleep(static_cast<std::uint64_t>(timed));
             executed = false;
         } else {
-            ran = timed = run_up_to(limit);
+            ran = timed = run_traced_up_to(limit, traced);
         }
     } else {
-        ran = timed = run_up_to(limit);
+        ran = timed = run_traced_up_to(limit, traced);
     }
     if (executed)
         executed_instructions += static_cast<std::uint64_t>(ran);

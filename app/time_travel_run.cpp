@@ -19,44 +19,22 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/pc_snapshot.h"
 #include "cpu/engine/run_stats.h"
-#include "cpu/engine/runaway.h"
 #include "cpu/engine/write_log.h"
 #include "cpu/x86/start.h"
-#include "debugger/instruction_stops.h"
+#include "debugger/stops_aside.h"
 #include "debugger/time_travel.h"
 #include "devices/guest_clock.h"
 #include "devices/vga_adapter.h"
 
 namespace {
 
-// Breakpoints, watches and the runaway detector are left out of the run again, and put
-// back after it.
+// The debugger's stops are left out of the run again, and put back after it; the
+// followed bytes' writes are noted again only when asked for.
 struct DebugPointsAside {
-    std::set<std::uint32_t> breakpoints_kept = breakpoints();
-    std::vector<WriteWatch> watches_kept = watches();
-    std::vector<WriteWatch> read_watches_kept = read_watches();
-    bool runaway_kept = runaway_detector_on;
+    StopsAside stops;
 
-    explicit DebugPointsAside(bool note_writes)
-    {
-        clear_breakpoints();
-        clear_watches();
-        instruction_stops_suspended = true;
-        runaway_detector_on = false;
-        write_log_paused = !note_writes;
-    }
-    ~DebugPointsAside()
-    {
-        for (std::uint32_t linear : breakpoints_kept)
-            toggle_breakpoint(linear);
-        for (const WriteWatch& watch : watches_kept)
-            add_watch(watch);
-        for (const WriteWatch& watch : read_watches_kept)
-            add_read_watch(watch);
-        instruction_stops_suspended = false;
-        runaway_detector_on = runaway_kept;
-        write_log_paused = false;
-    }
+    explicit DebugPointsAside(bool note_writes) { write_log_paused = !note_writes; }
+    ~DebugPointsAside() { write_log_paused = false; }
 };
 
 // The machine's memory, registers, flags and the rest of the PC's CPU, hashed (FNV-1a).

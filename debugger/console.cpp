@@ -12,6 +12,7 @@
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
 #include "debugger/time_travel.h"
+#include "debugger/trace_file.h"
 #include "debugger/who_wrote.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
@@ -220,6 +221,8 @@ const Command commands[] = {
     {"l", "last", last_command, last_count_command},
     {"qui", "who", who_command},
     {"f", "frame", frame_command},
+    {"tf", "tracefile", trace_file_command},
+    {"tfb", "tracefileback", trace_file_back_command},
     {"tb", "traceback", trace_back_command},
     {"cb", "countback", count_back_command},
     {"gb", "goback", go_back_command},

@@ -10,6 +10,7 @@
 #include "debugger/disasm/listing.h"
 #include "debugger/instruction_stops.h"
 #include "debugger/time_travel.h"
+#include "debugger/trace_file.h"
 #include "debugger/who_wrote.h"
 #include "debugger/source_view.h"
 #include "cpu/engine/engine_stops.h"
@@ -23,6 +24,19 @@ namespace {
 
 std::optional<RunRequest> pending;
 std::optional<RunResult> pending_end;
+
+// "Trame 3 : retour vertical du faisceau apres 14269 instructions (attente 3DA : 14202,
+// interruptions : 15, reste : 52)"
+void print_frame_report()
+{
+    const FrameReport& r = frame_report;
+    const std::uint64_t counted = std::min(r.instructions, r.waiting + r.interrupts);
+    std::printf("Trame %llu : retour vertical du faisceau apres %llu instructions (attente 3DA : %llu, "
+                "interruptions : %llu, reste : %llu)\n",
+                static_cast<unsigned long long>(r.frame), static_cast<unsigned long long>(r.instructions),
+                static_cast<unsigned long long>(r.waiting), static_cast<unsigned long long>(r.interrupts),
+                static_cast<unsigned long long>(r.instructions - counted));
+}
 
 void report_watch_hits()
 {
@@ -143,6 +157,8 @@ void frame_command()
 
 void report_run_stop(RunResult stop)
 {
+    if (trace_file_goes_on(stop))
+        return;
     if (machine_kind == MachineKind::pc && !stop_messages_shown) {
         clear_engine_stop();
         return;
@@ -158,9 +174,7 @@ void report_run_stop(RunResult stop)
     if (stop == RunResult::went_back && !list_writes_after_replay())
         std::printf("Retour a l'instruction %llu\n", static_cast<unsigned long long>(instruction_count));
     if (stop == RunResult::frame_reached)
-        std::printf("Trame %llu : retour vertical du faisceau apres %llu instructions\n",
-                    static_cast<unsigned long long>(frame_report.frame),
-                    static_cast<unsigned long long>(frame_report.instructions));
+        print_frame_report();
     if (stop == RunResult::stop_condition)
         print_instruction_stop();
     if (stop == RunResult::breakpoint)

@@ -56,10 +56,13 @@ enum class RunResult {
     nothing_to_run,    // no argument, an option without its value, a guest that cannot load
 };
 
-// What a "frame" run reached: the frame whose retrace began, and the instructions run to it.
+// What a "frame" run reached: the frame whose retrace began, the instructions run to it,
+// and of them those spent waiting on port 3DAh and in interrupt handlers.
 struct FrameReport {
     std::uint64_t frame = 0;
     std::uint64_t instructions = 0;
+    std::uint64_t waiting = 0;
+    std::uint64_t interrupts = 0;
 };
 inline FrameReport frame_report;
 

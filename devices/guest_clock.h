@@ -36,6 +36,7 @@ public:
     // it. The count must not go back (a guest reset or a snapshot load keeps counting
     // on): the devices' timers would wait until it caught up again.
     void set_instructions(std::uint64_t count) { instructions_ = count; }
+    std::uint64_t instructions() const { return instructions_; }
 
     // A BIOS or DOS service's work, which the host does at once, takes this much guest
     // time: the clock runs that far ahead of the host's time or the instruction count.

@@ -164,7 +164,7 @@ bool load_pc_snapshot_block(const std::uint8_t* bytes, std::size_t size)
     const Section vga = find_section(bytes, size, VGA_TAG);
     const Section sound = find_section(bytes, size, SOUND_TAG);
     if (cpu_part.size != CPU_BYTES || time.size != 8 || (pc_board != nullptr && board.bytes == nullptr) ||
-        (pc_vga != nullptr && vga.size != vga_state_size()) ||
+        (pc_vga != nullptr && !is_vga_state_size(vga.size)) ||
         (pc_board != nullptr && sound.size != PcSound::STATE_BYTES))
         return false;
     // The devices go on from where they were when the block was saved.

@@ -6,7 +6,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/x86/interrupts.h"
 #include "devices/guest_clock.h"
-#include "devices/vga_timing.h"
+#include "devices/vga/vga.h"
 
 namespace {
 
@@ -91,5 +91,5 @@ std::uint64_t writer_frame(const Op& op)
     if (machine_kind != MachineKind::pc)
         return 0;
     clock_to_instruction(op);
-    return vga_frame_number(guest_clock().now());
+    return pc_vga != nullptr ? pc_vga->beam_at(guest_clock().now()).frame : 0;
 }

@@ -5,6 +5,7 @@
 #include "cpu/x86/arith_rules.h"
 #include "cpu/x86/families.h"
 #include "cpu/x86/forms.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/stack.h"
 
 namespace {
@@ -40,6 +41,8 @@ struct DecimalInstruction {
             // AAM 0 divides by zero: interrupt 0, returning to the AAM.
             if (Kind == x86::Bcd::aam && op.imm == 0) [[unlikely]] {
                 enter_interrupt(s, 0, op.ip);
+                if (frame_split_on) [[unlikely]]
+                    note_interrupt_entry(s, op);
                 return Flow::leave_to_target;
             }
             const Word r = Kind == x86::Bcd::aam ? ascii_adjust_multiply(ax, op.imm) : ascii_adjust_divide(ax, op.imm);

@@ -4,6 +4,7 @@
 #include "cpu/x86/arith_rules.h"
 #include "cpu/x86/families.h"
 #include "cpu/x86/forms.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/stack.h"
 
 namespace {
@@ -86,6 +87,8 @@ struct DivideAccumulator {
         }
         if (!q) [[unlikely]] {
             enter_interrupt(s, 0, op.ip);
+            if (frame_split_on) [[unlikely]]
+                note_interrupt_entry(s, op);
             return Flow::leave_to_target;
         }
         if constexpr (std::is_same_v<T, Byte>)

@@ -3,6 +3,7 @@
 // (a target known when it runs); far ones leave it, since CS changes.
 #include "cpu/subset/moves.h"
 #include "cpu/x86/families.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/stack.h"
 
 namespace {
@@ -143,6 +144,8 @@ struct SoftwareInterrupt {
     static Flow execute(const Op& op, Live& s)
     {
         enter_interrupt(s, static_cast<std::uint8_t>(op.imm), op.next_ip);
+        if (frame_split_on) [[unlikely]]
+            note_interrupt_entry(s, op);
         return Flow::leave_to_target;
     }
 };
@@ -156,14 +159,18 @@ struct InterruptOnOverflow {
             return Flow::jump_to_target;
         }
         enter_interrupt(s, 4, op.next_ip);
+        if (frame_split_on) [[unlikely]]
+            note_interrupt_entry(s, op);
         return Flow::leave_to_target;
     }
 };
 
 template <OperandWidth T>
 struct InterruptReturn {
-    static Flow execute(const Op&, Live& s)
+    static Flow execute(const Op& op, Live& s)
     {
+        if (frame_split_on) [[unlikely]]
+            note_interrupt_return(s, op);
         transfer_target = static_cast<Word>(pc_pop<T>(s));
         set_segment(1, static_cast<Word>(pc_pop<T>(s)));
         const T flags = pc_pop<T>(s);

@@ -1,6 +1,7 @@
 // The -x machine's stack frames and pointers: PUSHA/POPA (PUSHAD/POPAD), ENTER, LEAVE,
 // LDS LES LFS LGS LSS, BOUND; and the processor-control odds HLT and CLTS.
 #include "cpu/x86/families.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/stack.h"
 
 namespace {
@@ -111,6 +112,8 @@ struct Bound {
         if (index >= lower && index <= upper)
             return Flow::next;
         enter_interrupt(s, 5, op.ip);
+        if (frame_split_on) [[unlikely]]
+            note_interrupt_entry(s, op);
         return Flow::leave_to_target;
     }
 };

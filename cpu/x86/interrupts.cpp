@@ -1,6 +1,7 @@
 #include "cpu/x86/interrupts.h"
 
 #include "cpu/engine/pc_state.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/pc_interface.h"
 #include "cpu/x86/stack.h"
 #include "devices/guest_clock.h"
@@ -9,6 +10,8 @@ void take_interrupt(std::uint8_t vector)
 {
     Live s = machine_live_from(cpu);
     enter_interrupt(s, vector, cpu.IP);
+    if (frame_split_on) [[unlikely]]
+        note_interrupt_entry_between(s, guest_clock().instructions());
     machine_store_live(s, cpu);
     cpu.IP = transfer_target;
     cpu_halted = false;
@@ -30,8 +33,9 @@ bool attend_to_interrupts()
     return false;
 }
 
-void clock_to_instruction(const Op& op)
+std::uint64_t guest_instruction_at(const Op& op)
 {
-    guest_clock().set_instructions(run_start_count + static_cast<std::uint64_t>(run_start_budget - engine_budget) +
-                                   op.index);
+    return run_start_count + static_cast<std::uint64_t>(run_start_budget - engine_budget) + op.index;
 }
+
+void clock_to_instruction(const Op& op) { guest_clock().set_instructions(guest_instruction_at(op)); }

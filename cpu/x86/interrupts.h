@@ -30,6 +30,8 @@ inline std::optional<std::uint8_t> irq_vector_just_taken;
 inline std::uint64_t run_start_count = 0;
 inline std::int64_t run_start_budget = 0;
 void clock_to_instruction(const Op& op);
+// The guest instructions before op: the count clock_to_instruction gives the clock.
+std::uint64_t guest_instruction_at(const Op& op);
 
 // A single step's REP runs at most this many iterations (the run loop's exact steps set
 // it; the console's "t" runs a REP whole).

@@ -8,7 +8,7 @@ struct PcTimeView {
     std::uint64_t tick;       // PIT input ticks since the start
     std::uint64_t microseconds;
     std::uint64_t frame;      // VGA frames since the start
-    std::uint32_t scanline;   // 0-448, the displayed lines first
+    std::uint32_t scanline;   // the displayed lines first (0-448 in the 400-line modes)
 };
 
 // Zero before the PC is set up.

@@ -6,6 +6,7 @@
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/vga_window.h"
 #include "cpu/x86/families.h"
+#include "cpu/x86/frame_split.h"
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
 #include "cpu/x86/stack.h"
@@ -56,6 +57,8 @@ inline T port_in(const Op& op, std::uint16_t port)
     T v = 0;
     for (unsigned k = 0; k < sizeof(T); ++k)
         v |= static_cast<T>(T{pc_io_read(static_cast<std::uint16_t>(port + k))} << (8 * k));
+    if (frame_split_on) [[unlikely]]
+        note_port_read(op, port);
     return v;
 }
 

@@ -67,14 +67,34 @@ public:
     // Input status 1 at tick: bit 3 vertical retrace, bit 0 display disabled.
     std::uint8_t input_status(std::uint64_t tick) const;
 
+    // Where the beam is at tick, from the registers as they stand: the frame, counted
+    // from the machine's start (a frame begins with its first displayed line), and the
+    // line in it (the displayed lines first).
+    struct BeamPlace {
+        std::uint64_t frame;
+        std::uint32_t line;
+    };
+    BeamPlace beam_at(std::uint64_t tick) const;
+    // The first tick after `after` at which a vertical retrace begins, from the
+    // registers as they stand, and the frame it belongs to. A retrace placed beyond the
+    // frame's last line never comes: the start of the next frame stands for it.
+    struct Retrace {
+        std::uint64_t tick;
+        std::uint64_t frame;
+    };
+    Retrace next_retrace(std::uint64_t after) const;
+
     VgaRegisters& registers() { return regs_; }
     const VgaRegisters& registers() const { return regs_; }
     std::array<std::uint8_t, VGA_MEMORY_BYTES>& memory() { return memory_; }
     const std::array<std::uint8_t, VGA_MEMORY_BYTES>& memory() const { return memory_; }
 
-    // The beam's frame origin, for snapshots.
+    // The beam's frame origin and the number of the frame that begins there, for
+    // snapshots.
     std::uint64_t frame_start_dot() const { return frame_start_dot_; }
     void set_frame_start_dot(std::uint64_t dot) { frame_start_dot_ = dot; }
+    std::uint64_t frame_number() const { return frame_number_; }
+    void set_frame_number(std::uint64_t frame) { frame_number_ = frame; }
 
     // After registers() or memory() were changed from outside (the BIOS, a snapshot).
     void registers_changed();
@@ -86,6 +106,7 @@ private:
     std::uint8_t read_planes(std::uint32_t offset, std::uint8_t plane);
     void begin_frame();
     void draw_line(int line);
+    std::uint64_t dot_hz() const;
     std::uint64_t dot_at(std::uint64_t tick) const;
 
     VgaRegisters regs_{};

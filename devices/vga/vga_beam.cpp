@@ -43,10 +43,9 @@ Timing timing_of(const VgaRegisters& r)
 
 }  // namespace
 
-std::uint64_t Vga::dot_at(std::uint64_t tick) const
-{
-    return scale_down(tick, regs_.clock_28mhz() ? DOT_HZ_28 : DOT_HZ_25, PIT_HZ);
-}
+std::uint64_t Vga::dot_hz() const { return regs_.clock_28mhz() ? DOT_HZ_28 : DOT_HZ_25; }
+
+std::uint64_t Vga::dot_at(std::uint64_t tick) const { return scale_down(tick, dot_hz(), PIT_HZ); }
 
 std::uint8_t Vga::input_status(std::uint64_t tick) const
 {
@@ -60,6 +59,35 @@ std::uint8_t Vga::input_status(std::uint64_t tick) const
     if (line >= t.retrace_first && line < t.retrace_first + t.retrace_lines)
         status |= VERTICAL_RETRACE;
     return status;
+}
+
+Vga::BeamPlace Vga::beam_at(std::uint64_t tick) const
+{
+    const Timing t = timing_of(regs_);
+    const std::uint64_t dot = dot_at(tick);
+    const std::uint64_t since = dot >= frame_start_dot_ ? dot - frame_start_dot_ : 0;
+    return {frame_number_ + since / t.dots_per_frame(),
+            static_cast<std::uint32_t>(since % t.dots_per_frame() / t.dots_per_line)};
+}
+
+Vga::Retrace Vga::next_retrace(std::uint64_t after) const
+{
+    const Timing t = timing_of(regs_);
+    const std::uint64_t frame = t.dots_per_frame();
+    const std::uint64_t into = (t.retrace_first < t.lines ? t.retrace_first : 0) * t.dots_per_line;
+    const std::uint64_t dot = dot_at(after);
+    // The frames since the origin; before it (a new dot clock began a frame later than
+    // `after`), the origin's own frame.
+    std::uint64_t n = 0;
+    if (dot >= frame_start_dot_) {
+        const std::uint64_t since = dot - frame_start_dot_;
+        n = since / frame;
+        if (n * frame + into <= since)
+            ++n;
+    }
+    // The first tick whose dot reaches the retrace's first dot.
+    const std::uint64_t first_dot = frame_start_dot_ + n * frame + into;
+    return {scale_up(first_dot, PIT_HZ, dot_hz()), frame_number_ + n};
 }
 
 void Vga::advance(std::uint64_t now)

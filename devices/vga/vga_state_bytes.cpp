@@ -33,11 +33,34 @@ std::size_t register_bytes()
 }
 
 constexpr std::size_t DAC_BYTES = 256 * 3 + 3;
-constexpr std::size_t BEAM_BYTES = 8;
+constexpr std::size_t ORIGIN_BYTES = 8;
+constexpr std::size_t FRAME_NUMBER_BYTES = 8;
+
+void put_number(std::vector<std::uint8_t>& out, std::uint64_t value)
+{
+    for (unsigned k = 0; k < 8; ++k)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+std::uint64_t number_at(const std::uint8_t* at)
+{
+    std::uint64_t value = 0;
+    for (unsigned k = 0; k < 8; ++k)
+        value |= std::uint64_t{at[k]} << (8 * k);
+    return value;
+}
 
 }  // namespace
 
-std::size_t vga_state_size() { return register_bytes() + VGA_MEMORY_BYTES + DAC_BYTES + BEAM_BYTES; }
+std::size_t vga_state_size()
+{
+    return register_bytes() + VGA_MEMORY_BYTES + DAC_BYTES + ORIGIN_BYTES + FRAME_NUMBER_BYTES;
+}
+
+bool is_vga_state_size(std::size_t size)
+{
+    return size == vga_state_size() || size == vga_state_size() - FRAME_NUMBER_BYTES;
+}
 
 std::vector<std::uint8_t> vga_state_bytes(const Vga& vga)
 {
@@ -53,14 +76,14 @@ std::vector<std::uint8_t> vga_state_bytes(const Vga& vga)
     }
     for (const std::uint8_t index : dac_indexes())
         out.push_back(index);
-    for (unsigned k = 0; k < BEAM_BYTES; ++k)
-        out.push_back(static_cast<std::uint8_t>(vga.frame_start_dot() >> (8 * k)));
+    put_number(out, vga.frame_start_dot());
+    put_number(out, vga.frame_number());
     return out;
 }
 
 bool load_vga_state(Vga& vga, const std::uint8_t* bytes, std::size_t size)
 {
-    if (size != vga_state_size())
+    if (!is_vga_state_size(size))
         return false;
     const std::uint8_t* at = bytes;
     VgaRegisters r;
@@ -76,10 +99,8 @@ bool load_vga_state(Vga& vga, const std::uint8_t* bytes, std::size_t size)
     }
     set_dac_state(colours, {at[0], at[1], at[2]});
     at += 3;
-    std::uint64_t dot = 0;
-    for (unsigned k = 0; k < BEAM_BYTES; ++k)
-        dot |= std::uint64_t{at[k]} << (8 * k);
-    vga.set_frame_start_dot(dot);
+    vga.set_frame_start_dot(number_at(at));
+    vga.set_frame_number(size == vga_state_size() ? number_at(at + ORIGIN_BYTES) : 0);
     vga.registers_changed();
     vga.redraw_now();
     return true;

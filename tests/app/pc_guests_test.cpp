@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "devices/guest_clock.h"
-#include "devices/vga_timing.h"
 #include "tests/support/session_checks.h"
 
 namespace {
@@ -115,7 +114,11 @@ TEST(PcGuests, TimerInterruptsFallOnExactInstructionsUnderCycles)
 // pc_frames counts the starts of vertical retrace that it sees by polling port 0x3DA.
 TEST(PcGuests, RetraceWaitsCountExactFramesUnderCycles)
 {
-    const auto between = [](std::uint64_t frame) {
+    // Mode 13h: 449 lines of 800 dots at 25.175 MHz, the retrace from line 412.
+    const auto vga_retrace_start_tick = [](std::uint64_t frame) {
+        return scale_up((frame * 449 + 412) * 800, PIT_HZ, 25175000);
+    };
+    const auto between = [&](std::uint64_t frame) {
         return (instruction_of(vga_retrace_start_tick(frame)) + instruction_of(vga_retrace_start_tick(frame + 1))) / 2;
     };
     EXPECT_EQ(counter_after("pc_frames", instruction_of(vga_retrace_start_tick(0)) / 2), 0);

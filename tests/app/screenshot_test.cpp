@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "app/screenshot.h"
+#include "cpu/engine/machine_kind.h"
+#include "devices/vga/vga.h"
 #include "host/file_replace.h"
 #include "devices/ports.h"
 #include "devices/vga_adapter.h"
@@ -24,7 +26,13 @@ void set_dac_entry(std::uint8_t entry, std::uint8_t red, std::uint8_t green, std
 
 class Screenshot : public testing::Test {
 protected:
-    void SetUp() override { adapter_reset(); }
+    // The subset's screen: a PC test before this one may have left its VGA behind.
+    void SetUp() override
+    {
+        machine_kind = MachineKind::subset;
+        pc_vga = nullptr;
+        adapter_reset();
+    }
     void TearDown() override { adapter_reset(); }
 };
 

@@ -8,8 +8,8 @@
 //
 // What Unicorn gets wrong, and so is left out: the frame pointers ENTER copies at a
 // nesting level above 1 (it stores the same wrong word for each; the hand-picked cases
-// have them), F6 /1 and F7 /1, and CF and OF of the shifts to memory that shift_flags
-// names. Of the x87 (see the x87 unit's own comparison): the stack faults (a push
+// and the host CPU's comparison have them), F6 /1 and F7 /1, and CF and OF of the
+// shifts to memory that shift_flags names. Of the x87 (see the x87 unit's own comparison): the stack faults (a push
 // overwrites, an empty register reads its stale value), the transcendental instructions
 // and partial remainders (double precision), FBLD, FBSTP, FXTRACT, FSCALE, FSQRT's
 // condition bits, signalling NaNs that loads keep signalling, C1 and the exception flags

@@ -4,213 +4,23 @@
 // registers, single-stepped and in a decoded block; with the r/m operand in memory; and
 // the rotates and shifts at every count 0-31. Only the flags Intel leaves undefined are
 // masked (the table differential.h shares with the Unicorn comparison). DAA, DAS, AAA,
-// AAS, AAM, AAD and SALC do not exist in the host's 64-bit mode: the comparison with
-// Unicorn has them.
+// AAS, AAM, AAD and SALC, which the host's 64-bit mode lacks, run in its compatibility
+// mode (and are left out where the kernel runs no 32-bit code).
 //
-// Left out: forms that read or write ESP (the host's stack pointer stays its own), a
-// division that raises interrupt 0 (checked elsewhere), and the results Intel leaves
-// undefined: a 16-bit double shift past 16, a 16-bit BSWAP, the destination of BSF and
-// BSR of zero.
+// Left out: forms that read or write ESP (the host's stack pointer stays its own), and
+// an instruction that raises an interrupt (compatibility_mode_oracle_test.cpp has them:
+// DIV, IDIV, AAM 0, BOUND, INTO, and PUSHA, POPA, LES and LDS with their stack and
+// memory), and the results Intel leaves undefined: a 16-bit double shift past 16, a
+// 16-bit BSWAP, the destination of BSF and BSR of zero.
 #include <map>
 #include <set>
 
-#include "cpu/x86/opcode_maps.h"
-#include "tests/cpu/differential.h"
-#include "tests/cpu/host_cpu.h"
+#include "tests/cpu/host_oracle.h"
 
 namespace {
 
-using namespace differential;
+using namespace host_oracle;
 using x86::Operand;
-
-bool oracle_family(Family f, std::uint8_t sub)
-{
-    using enum Family;
-    switch (f) {
-    case alu: case test: case inc_dec: case unary: case shift: case double_shift: case imul: case mov: case extend:
-    case xchg: case xadd: case cmpxchg: case setcc: case convert: case bit_test: case bit_scan:
-    case bswap: case nop:
-        return true;
-    case flag:  // CLI and STI are the host's to refuse
-        return sub != static_cast<std::uint8_t>(x86::FlagOp::cli) && sub != static_cast<std::uint8_t>(x86::FlagOp::sti);
-    default: return false;
-    }
-}
-
-// A register operand that is SP or ESP, or a segment or memory operand.
-bool reaches_beyond_registers(const x86::X86Instruction& insn)
-{
-    const unsigned low = insn.counted_opcode == 0x0F ? insn.opcode & 7 : insn.counted_opcode & 7;
-    for (Operand kind : insn.entry.operands)
-        switch (kind) {
-        case Operand::Ew: case Operand::Ev: if (insn.rm() == 4) return true; break;
-        case Operand::Gw: case Operand::Gv: if (insn.reg() == 4) return true; break;
-        case Operand::Zv: if (low == 4) return true; break;
-        case Operand::Sw: case Operand::Ob: case Operand::Ov: case Operand::M: case Operand::Mp: case Operand::Ma:
-        case Operand::Mq: return true;
-        default: break;
-        }
-    return insn.memory_operand;
-}
-
-struct OracleForm {
-    std::string name;
-    Bytes opcode;  // one byte, or 0F and one
-    int reg;       // the group entry's reg field, or -1
-};
-
-std::vector<OracleForm> oracle_forms()
-{
-    std::vector<OracleForm> forms;
-    auto add = [&](const x86::OpcodeRow& row, const Bytes& opcode) {
-        if (row.family == Family::group) {
-            for (unsigned reg = 0; reg < 8; ++reg) {
-                const x86::OpcodeRow& entry = x86::group_entry(static_cast<x86::Group>(row.sub), reg);
-                if (entry.valid() && oracle_family(entry.family, entry.sub))
-                    forms.push_back({std::string(entry.mnemonic) + " " + hex_bytes(opcode) + "/" + std::to_string(reg),
-                                     opcode, static_cast<int>(reg)});
-            }
-        } else if (row.valid() && oracle_family(row.family, row.sub)) {
-            forms.push_back({std::string(row.mnemonic) + " " + hex_bytes(opcode), opcode, -1});
-        }
-    };
-    for (unsigned op = 0; op < 256; ++op) {
-        if (x86::one_byte_map[op].family == Family::two_byte) {
-            for (unsigned op2 = 0; op2 < 256; ++op2)
-                add(x86::two_byte_map[op2], {0x0F, static_cast<std::uint8_t>(op2)});
-        } else {
-            add(x86::one_byte_map[op], {static_cast<std::uint8_t>(op)});
-        }
-    }
-    return forms;
-}
-
-// An instance with a register ModRM (the group's reg field kept) and random immediates.
-Bytes register_instance(const OracleForm& f, bool operand_32, std::mt19937& random)
-{
-    Bytes b;
-    if (operand_32)
-        b.push_back(0x66);
-    b.insert(b.end(), f.opcode.begin(), f.opcode.end());
-    const std::size_t m = b.size();
-    while (b.size() < x86::MAX_LENGTH)
-        b.push_back(static_cast<std::uint8_t>(random()));
-    b[m] |= 0xC0;
-    if (f.reg >= 0)
-        b[m] = static_cast<std::uint8_t>((b[m] & ~0x38) | f.reg << 3);
-    b.resize(decoded(b).length);
-    return b;
-}
-
-std::uint32_t random_operand(std::mt19937& random)
-{
-    static const std::uint32_t edges[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-    switch (random() % 5) {
-    case 0: return edges[random() % std::size(edges)];
-    case 1: return random() & 0xFF;
-    case 2: return random() & 0xFFFF;
-    default: return static_cast<std::uint32_t>(random());
-    }
-}
-
-constexpr std::uint32_t DF = 0x400;
-
-Registers random_registers(std::mt19937& random)
-{
-    Registers s{};
-    for (unsigned n = 0; n < 8; ++n)
-        s.r[n] = random_operand(random);
-    s.r[4] = 0x1000;
-    s.seg[0] = 0x2000, s.seg[1] = CODE_SEGMENT, s.seg[2] = 0x3000, s.seg[3] = 0x1000, s.seg[4] = 0x4000, s.seg[5] = 0x5000;
-    s.ip = CODE_IP;
-    s.eflags = 2 | (random() & (flag::STATUS | DF));
-    return s;
-}
-
-// Runs the real-mode bytes on the -x machine from s; false when it stopped.
-bool run_here(const Bytes& code, const Registers& s, Registers& after)
-{
-    set_our_registers(s);
-    for (std::size_t i = 0; i < code.size(); ++i)
-        guest_memory[linear_address(cpu.CS, cpu.IP) + i] = code[i];
-    testing::internal::CaptureStdout();
-    const bool ran = run_ours();
-    testing::internal::GetCapturedStdout();
-    after = our_registers();
-    return ran;
-}
-
-// The same through the run engine, as a decoded block ended by HLT; false when the
-// block did not run to its HLT (an interrupt raised).
-bool run_in_engine(const Bytes& code, const Registers& s, Registers& after)
-{
-    set_our_registers(s);
-    for (std::size_t i = 0; i < code.size(); ++i)
-        guest_memory[linear_address(cpu.CS, cpu.IP) + i] = code[i];
-    guest_memory[linear_address(cpu.CS, cpu.IP) + code.size()] = 0xF4;
-    forget_decoded_code();
-    cpu_halted = false;
-    testing::internal::CaptureStdout();
-    for (int entries = 0; entries < 4 && !cpu_halted && messages_on == 0; ++entries)
-        run_engine(100);
-    testing::internal::GetCapturedStdout();
-    after = our_registers();
-    const bool ran = cpu_halted && after.ip == CODE_IP + code.size() + 1;
-    cpu_halted = false;
-    after.ip = static_cast<std::uint16_t>(after.ip - 1);
-    return ran;
-}
-
-host_cpu::State host_state(const Registers& s)
-{
-    host_cpu::State h{};
-    std::copy(std::begin(s.r), std::end(s.r), h.r);
-    h.eflags = s.eflags;
-    return h;
-}
-
-// What differs between the two, or an empty string.
-std::string compare(const Registers& ours, const host_cpu::State& host, std::uint32_t compared_flags, unsigned skip_register)
-{
-    std::string why;
-    for (unsigned n = 0; n < 8; ++n)
-        if (n != 4 && n != skip_register && ours.r[n] != host.r[n])
-            why += std::string(REGISTER_NAMES[n]) + " " + hex(ours.r[n], 8) + " against " + hex(host.r[n], 8) + "; ";
-    if ((ours.eflags & compared_flags) != (host.eflags & compared_flags))
-        why += "FLAGS " + hex(ours.eflags & compared_flags, 8) + " against " + hex(host.eflags & compared_flags, 8) + "; ";
-    return why;
-}
-
-// Whether Intel leaves this instance's result undefined.
-bool result_undefined(const x86::X86Instruction& insn, const Registers& s)
-{
-    const Family f = insn.entry.family;
-    if (f == Family::double_shift && insn.operand_size == 16 && shift_count(insn, s) > 16)
-        return true;
-    return f == Family::bswap && insn.operand_size == 16;
-}
-
-// BSF and BSR of zero leave the destination undefined.
-unsigned undefined_register(const x86::X86Instruction& insn, const Registers& s)
-{
-    if (insn.entry.family != Family::bit_scan)
-        return 8;
-    const std::uint32_t source = insn.operand_size == 16 ? s.r[insn.rm()] & 0xFFFF : s.r[insn.rm()];
-    return source == 0 ? insn.reg() : 8;
-}
-
-class HostCpuOracle : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!host.ok())
-            GTEST_SKIP() << "no executable page below 2 GB: nothing compared";
-        reset_ours(17);
-    }
-    void TearDown() override { machine_kind = MachineKind::subset; }
-
-    host_cpu::HostCpu host;
-};
 
 TEST_F(HostCpuOracle, EveryIntegerRegisterFormAgrees)
 {
@@ -228,12 +38,12 @@ TEST_F(HostCpuOracle, EveryIntegerRegisterFormAgrees)
             const Registers before = random_registers(random);
             if (!insn.valid || reaches_beyond_registers(insn) || result_undefined(insn, before))
                 continue;
-            const std::optional<Bytes> native = host_cpu::for_64_bit_mode(code);
             Registers ours{};
-            if (!native || !run_here(code, before, ours) || ours.ip != CODE_IP + code.size())
-                continue;  // an opcode 64-bit mode lacks, or a division that raises interrupt 0
+            if (!run_here(code, before, ours) || ours.ip != CODE_IP + code.size())
+                continue;  // a division that raises interrupt 0
             host_cpu::State theirs = host_state(before);
-            host.run(*native, theirs);
+            if (!run_on_host(host, {code}, theirs))
+                continue;  // an opcode 64-bit mode lacks, with no 32-bit code to run it
             const std::uint32_t compared = (flag::STATUS | DF) & ~undefined_flags(insn, before);
             const std::string why = compare(ours, theirs, compared, undefined_register(insn, before));
             if (!why.empty() && ++failed <= 20)
@@ -246,6 +56,8 @@ TEST_F(HostCpuOracle, EveryIntegerRegisterFormAgrees)
     for (Family f : {alu, test, inc_dec, unary, shift, double_shift, imul, mov, extend, xchg, xadd, cmpxchg, setcc,
                      convert, bit_test, bit_scan, bswap, nop, flag})
         EXPECT_TRUE(families.contains(f)) << "family " << static_cast<int>(f) << " never ran";
+    if (host_cpu::HostCpu::compatibility_mode_works())
+        EXPECT_TRUE(families.contains(bcd) && families.contains(salc)) << "DAA to SALC never ran";
     EXPECT_GT(ran.size(), 150u) << "forms compared";
 }
 
@@ -256,8 +68,12 @@ std::uint32_t flags_read(const x86::X86Instruction& insn)
     const auto sub = insn.entry.sub;
     if ((f == Family::alu && (sub == static_cast<int>(x86::Alu::adc) || sub == static_cast<int>(x86::Alu::sbb))) ||
         (f == Family::shift && (sub == static_cast<int>(x86::Shift::rcl) || sub == static_cast<int>(x86::Shift::rcr))) ||
-        (f == Family::flag && sub == static_cast<int>(x86::FlagOp::cmc)))
+        (f == Family::flag && sub == static_cast<int>(x86::FlagOp::cmc)) || f == Family::salc)
         return flag::CF;
+    if (f == Family::bcd && (sub == static_cast<int>(x86::Bcd::daa) || sub == static_cast<int>(x86::Bcd::das)))
+        return flag::CF | flag::AF;
+    if (f == Family::bcd && (sub == static_cast<int>(x86::Bcd::aaa) || sub == static_cast<int>(x86::Bcd::aas)))
+        return flag::AF;
     if (f == Family::setcc || (f == Family::flag && sub == static_cast<int>(x86::FlagOp::lahf)))
         return flag::STATUS;
     return 0;
@@ -284,19 +100,17 @@ TEST_F(HostCpuOracle, EveryIntegerRegisterFormAgreesInTheEngine)
             const std::uint32_t undefined_first = undefined_flags(first_insn, before);
             if ((undefined_first & flags_read(insn)) != 0 || undefined_register(first_insn, before) != 8)
                 continue;
-            const std::optional<Bytes> first = host_cpu::for_64_bit_mode(producer), second = host_cpu::for_64_bit_mode(form);
             Bytes code = producer;
             code.insert(code.end(), form.begin(), form.end());
             Registers middle{}, ours{};
-            if (!first || !second || !run_here(producer, before, middle) || middle.ip != CODE_IP + producer.size())
+            if (!run_here(producer, before, middle) || middle.ip != CODE_IP + producer.size())
                 continue;
             middle.ip = CODE_IP;
             if (result_undefined(insn, middle) || !run_in_engine(code, before, ours))
                 continue;
-            Bytes native = *first;
-            native.insert(native.end(), second->begin(), second->end());
             host_cpu::State theirs = host_state(before);
-            host.run(native, theirs);
+            if (!run_on_host(host, {producer, form}, theirs))
+                continue;
             const std::uint32_t flags = (flag::STATUS | DF) & ~(undefined_flags(insn, middle) | undefined_first);
             const std::string why = compare(ours, theirs, flags, undefined_register(insn, middle));
             if (!why.empty() && ++failed <= 20)
@@ -372,15 +186,15 @@ TEST_F(HostCpuOracle, EveryIntegerFormAgreesWithItsOperandInMemory)
             const std::uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
             const std::uint32_t value = random_operand(random) & mask;
             before.r[stand_in] = (before.r[stand_in] & ~mask) | value;
-            const std::optional<Bytes> native = host_cpu::for_64_bit_mode(on_register);
             const std::uint32_t at = linear_address(before.seg[3], 0x0200);
             for (unsigned k = 0; k < width / 8; ++k)
                 guest_memory[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
             Registers ours{};
-            if (!native || !run_here(on_memory, before, ours) || ours.ip != CODE_IP + on_memory.size())
+            if (!run_here(on_memory, before, ours) || ours.ip != CODE_IP + on_memory.size())
                 continue;
             host_cpu::State theirs = host_state(before);
-            host.run(*native, theirs);
+            if (!run_on_host(host, {on_register}, theirs))
+                continue;
             std::uint32_t stored = 0;
             for (unsigned k = 0; k < width / 8; ++k)
                 stored |= std::uint32_t{guest_memory[at + k]} << (8 * k);
@@ -439,7 +253,7 @@ TEST_F(HostCpuOracle, ShiftsAndRotatesAtEveryCountFromRegisterAndMemory)
                     const std::uint32_t flags = (flag::STATUS | DF) & ~undefined_flags(insn, before);
 
                     host_cpu::State theirs = host_state(before);
-                    host.run(*host_cpu::for_64_bit_mode(on_register), theirs);
+                    ASSERT_TRUE(run_on_host(host, {on_register}, theirs));
                     Registers ours{};
                     ASSERT_TRUE(run_here(on_register, before, ours));
                     std::string why = compare(ours, theirs, flags, 8);

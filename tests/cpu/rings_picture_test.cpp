@@ -10,6 +10,7 @@
 #include "app/screenshot.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/machine_kind.h"
+#include "devices/vga/vga.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/x86/start.h"
@@ -44,7 +45,9 @@ protected:
     }
     void TearDown() override
     {
+        // The PC's VGA would otherwise stay behind the window for the next test.
         machine_kind = MachineKind::subset;
+        pc_vga = nullptr;
         run_active = 0;
         stop_request = 0;
         set_display_buffer(nullptr);

@@ -14,7 +14,6 @@
 #include "devices/vga/vga_state_bytes.h"
 #include "devices/vga/vga_text.h"
 #include "devices/vga_adapter.h"
-#include "devices/vga_timing.h"
 
 namespace {
 
@@ -214,12 +213,19 @@ TEST(Vga, Mode13hScreenshotKeepsTheSubsetLayout)
     EXPECT_EQ(file[1078 + 198 * 320 + 1], 7);  // row 1, bottom-up
 }
 
-// Mode 13h's beam is the one the subset's timing describes: 70 Hz, 449 lines of 800 dots.
+// Mode 13h's beam as closed formulas: 70 Hz, 449 lines of 800 dots (640 and 400 shown),
+// the retrace on lines 412 and 413.
 TEST(Vga, BeamOfMode13hMatchesItsTimingEverywhere)
 {
     ModeVga m(0x13);
+    const auto expected = [](std::uint64_t tick) {
+        const std::uint64_t in_frame = scale_down(tick, 25175000, PIT_HZ) % (800 * 449);
+        const std::uint64_t line = in_frame / 800;
+        return static_cast<std::uint8_t>((line >= 400 || in_frame % 800 >= 640 ? 0x01 : 0) |
+                                          (line == 412 || line == 413 ? 0x08 : 0));
+    };
     for (std::uint64_t tick = 0; tick < 3 * 16700; tick += 7)
-        ASSERT_EQ(m.vga.input_status(tick), vga_input_status(tick)) << tick;
+        ASSERT_EQ(m.vga.input_status(tick), expected(tick)) << tick;
 }
 
 // Mode 12h: 525 lines of 800 dots, 59.94 Hz; the retrace on lines 490 and 491.
@@ -266,12 +272,23 @@ TEST(Vga, StateBytesRoundTripTheMachine)
     ModeVga m(0x12);
     m.vga.memory()[12345] = 0x5A;
     m.out_indexed(GRAPHICS, 8, 0x3C);
+    // Three frames and a half on: the beam's origin and its frame's number go along.
+    const std::uint64_t later = m.vga.next_retrace(m.vga.next_retrace(m.vga.next_retrace(0).tick).tick).tick + 5000;
+    m.vga.advance(later);
+    ASSERT_EQ(m.vga.frame_number(), 3u);
     const std::vector<std::uint8_t> bytes = vga_state_bytes(m.vga);
     ASSERT_EQ(bytes.size(), vga_state_size());
     Vga other;
     EXPECT_FALSE(load_vga_state(other, bytes.data(), bytes.size() - 1));
     EXPECT_EQ(other.memory()[12345], 0);
     ASSERT_TRUE(load_vga_state(other, bytes.data(), bytes.size()));
+    EXPECT_EQ(other.beam_at(later).frame, 3u);
+    EXPECT_EQ(other.beam_at(later).line, m.vga.beam_at(later).line);
+    // An older state, without the frame's number: the same beam, its frames from 0.
+    Vga older;
+    ASSERT_TRUE(load_vga_state(older, bytes.data(), bytes.size() - 8));
+    EXPECT_EQ(older.beam_at(later).frame, 0u);
+    EXPECT_EQ(older.input_status(later), m.vga.input_status(later));
     EXPECT_EQ(other.memory()[12345], 0x5A);
     EXPECT_EQ(other.registers().bit_mask(), 0x3C);
     EXPECT_EQ(other.shown_frame().width, 640);

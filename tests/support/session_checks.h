@@ -25,6 +25,19 @@ inline std::string transcript_from_first_prompt(const std::string& output)
     return transcript;
 }
 
+// A session of guest with options, in folder (where the guest is copied), the console's
+// input after the start's Enter; the program is expected to end with status 0.
+inline ProcessRun run_guest_session(const ScratchFolder& folder, const std::string& guest,
+                                    const std::vector<std::string>& options, const std::string& input)
+{
+    copy_guest(folder, guest);
+    std::vector<std::string> arguments = {guest};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ProcessRun run = run_zembo(folder, arguments, "\n" + input);
+    EXPECT_EQ(run.exit_status, 0);
+    return run;
+}
+
 // How many times part occurs in text, overlapping ones included.
 inline std::size_t occurrences_of(const std::string& text, const std::string& part)
 {
