@@ -9,6 +9,7 @@
 #include "debugger/help_texts.h"
 #include "debugger/instruction_stops.h"
 #include "debugger/pc_views.h"
+#include "debugger/pixel_report.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
 #include "debugger/time_travel.h"
@@ -220,6 +221,7 @@ const Command commands[] = {
     {"c", "count", count_command},
     {"l", "last", last_command, last_count_command},
     {"qui", "who", who_command},
+    {"px", "pixel", pixel_command},
     {"f", "frame", frame_command},
     {"tf", "tracefile", trace_file_command},
     {"tfb", "tracefileback", trace_file_back_command},
@@ -333,9 +335,17 @@ ConsoleOutcome console_step()
     print_registers();
     std::fputs("Zembo :->", stdout);
     try {
+        // A click on the picture while the prompt waits is answered as a command.
+        take_picture_clicks(true);
         read_line_or_end(command_buffer);
-        carry_out_command(command_buffer);
+        const std::optional<PicturePoint> click = take_prompt_click();
+        take_picture_clicks(false);
+        if (click)
+            report_pixel(*click);
+        else
+            carry_out_command(command_buffer);
     } catch (const ConsoleInputEnded&) {
+        take_picture_clicks(false);
         take_run_request();
         return {std::nullopt, RunResult::end_of_input};
     }

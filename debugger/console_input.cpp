@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -19,6 +20,10 @@ int input_fd = STDIN_FILENO;
 std::string buffered;
 std::size_t next_char = 0;
 bool input_ended = false;
+
+bool clicks_taken = false;
+bool empty_line_awaited = false;
+std::optional<PicturePoint> prompt_click;
 
 std::uint32_t ctrl_c_forgiven_until = 0;
 bool ctrl_c_forgiven = false;
@@ -59,6 +64,13 @@ bool fill_buffer()
         // No keyboard handler of ours is installed at the console: the window's keys go
         // to the system's handler, which drops them.
         host_backend().poll_events();
+        if (const auto click = host_backend().take_picture_click(); click && clicks_taken && empty_line_awaited) {
+            prompt_click = click;
+            buffered.erase(0, next_char);
+            next_char = 0;
+            buffered += '\n';
+            return true;
+        }
     }
     return false;
 }
@@ -108,7 +120,9 @@ void forgive_ctrl_c_until(std::uint32_t ms)
 bool read_console_line(std::string& line)
 {
     line.clear();
+    empty_line_awaited = true;
     int c = peek_char();
+    empty_line_awaited = false;
     if (c == EOF)
         return false;
     for (; c != EOF; c = peek_char()) {
@@ -194,6 +208,14 @@ void discard_rest_of_line()
             return;
     }
 }
+
+void take_picture_clicks(bool on)
+{
+    clicks_taken = on;
+    prompt_click.reset();
+}
+
+std::optional<PicturePoint> take_prompt_click() { return std::exchange(prompt_click, std::nullopt); }
 
 void set_console_input(int fd)
 {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "host/picture_point.h"
 
 enum class NumberRead { number, not_a_number, end_of_input };
 
@@ -38,6 +41,12 @@ bool take_hex_digit(std::uint32_t& digit);
 
 // Throws away what is left of the current line, its line end included.
 void discard_rest_of_line();
+
+// While on (at the console's prompt), a click on the window's picture while a line is
+// awaited and none of it typed ends the wait as an empty line, and the click is kept for
+// take_prompt_click.
+void take_picture_clicks(bool on);
+std::optional<PicturePoint> take_prompt_click();
 
 // Reads from another descriptor from now on, with nothing buffered (tests use a pipe).
 void set_console_input(int fd);

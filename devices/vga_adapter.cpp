@@ -121,6 +121,9 @@ void dac_port_write(std::uint16_t port, std::uint8_t value)
         break;
     case 0x3C9:
         // The DAC's registers are 6 bits wide: the top two bits of the byte are dropped.
+        if (dac_write_listener != nullptr) [[unlikely]]
+            dac_write_listener(dac.write_index, dac.component, component_of(dac.colours[dac.write_index], dac.component),
+                               value & 0x3F);
         component_of(dac.colours[dac.write_index], dac.component) = value & 0x3F;
         ++generation;
         next_component(dac.write_index);

@@ -33,6 +33,13 @@ void adapter_resume_graphics();
 void dac_port_write(std::uint16_t port, std::uint8_t value);
 std::uint8_t dac_port_read(std::uint16_t port);
 
+// Told of each write through port 3C9h while set (the debugger follows the writers of
+// some entries): the entry, the component (0 red, 1 green, 2 blue), its old and new value.
+// Unset, a write pays one test.
+using DacWriteListener = void (*)(std::uint8_t entry, std::uint8_t component, std::uint8_t old_value,
+                                  std::uint8_t new_value);
+inline DacWriteListener dac_write_listener = nullptr;
+
 // Counts the writes that changed the colour table, so that a picture drawn line by line
 // sees where the table changed.
 std::uint64_t dac_generation();

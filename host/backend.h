@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "devices/vga_adapter.h"
+#include "host/picture_point.h"
 
 enum class HostState : std::uint8_t { debugger, running, paused };
 
@@ -43,6 +45,10 @@ public:
     // What a hotkey did (F2, F5, F6), in a few words: the window shows it in its title
     // until the state next changes. The console line is the caller's.
     virtual void show_notice(const std::string& /*text*/) {}
+
+    // The last click on the picture while the debugger has control, in the picture's
+    // pixels, taken once; clicks at other times are not kept.
+    virtual std::optional<PicturePoint> take_picture_click() { return std::nullopt; }
 
     // A free run takes the keys (the terminal goes raw); false gives them back.
     virtual void capture_keys(bool /*capture*/) {}

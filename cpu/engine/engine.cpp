@@ -500,6 +500,7 @@ void before_outside_writes()
     kept_code_bytes.resize(code_pieces.size() * PIECE_SIZE);
     for (std::size_t k = 0; k < code_pieces.size(); ++k)
         std::memcpy(&kept_code_bytes[k * PIECE_SIZE], &guest_memory[code_pieces[k] << PIECE_BITS], PIECE_SIZE);
+    note_followed_before_service();
 }
 
 void after_outside_writes(std::uint8_t writer)
@@ -517,6 +518,7 @@ void after_outside_writes(std::uint8_t writer)
     }
     if (!watches().empty())
         watched_bytes_changed_by_service(writer);
+    followed_bytes_changed_by_service();
 }
 
 void set_engine_stop_ip(std::uint32_t ip)

@@ -1,7 +1,7 @@
 // Guest memory that the host writes on the guest's behalf (the BIOS and DOS services run
 // behind the ROM stubs; a DMA transfer would bracket itself the same way): decoded code
-// it overwrites is retired and watched bytes it changes stop the run, as a guest store's
-// would, with the writer named.
+// it overwrites is retired, watched bytes it changes stop the run, as a guest store's
+// would, with the writer named, and followed bytes it changes are its writes.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 
 #include "devices/vga/vga_frame.h"
 #include "devices/vga/vga_registers.h"
+#include "devices/vga/vga_scan.h"
 
 constexpr std::uint32_t VGA_MEMORY_BYTES = 0x40000;
 
@@ -33,6 +34,19 @@ struct VgaWindow {
     std::uint32_t size = 0x10000;
     bool operator==(const VgaWindow&) const = default;
 };
+
+// Where a CPU write lands: the plane offset and the planes reached.
+struct VgaWritePlace {
+    std::uint32_t offset;
+    std::uint8_t planes;
+};
+
+// The window the registers give the CPU.
+VgaWindow vga_window_of(const VgaRegisters& r);
+// The CPU's linear address that reaches plane `plane` at plane offset `offset` through
+// that window (with the map mask letting it through), or none where the window does not
+// reach it: with chain-4 only the first 16 KB of each plane are in reach.
+std::optional<std::uint32_t> vga_window_address(const VgaRegisters& r, unsigned plane, std::uint32_t offset);
 
 class Vga {
 public:
@@ -49,6 +63,8 @@ public:
     std::optional<std::uint8_t> bus_read(std::uint32_t linear);
 
     VgaWindow window() const;
+    // Where a CPU write at that linear address would land now; none outside the window.
+    std::optional<VgaWritePlace> write_place_at(std::uint32_t linear) const;
     // Called whenever window() changes, so that the CPU's memory routing follows.
     void on_window_change(void (*listener)(Vga&)) { window_listener_ = listener; }
 
@@ -125,9 +141,7 @@ private:
     // The frame being drawn, and what the line counter holds between lines.
     VgaFrame drawing_{};
     VgaFrame shown_{};
-    int row_address_ = 0;
-    int row_scan_ = 0;
-    int scan_repeat_ = 0;
+    LineCounter counter_{};
     std::uint64_t table_generation_ = 0;
     bool table_blank_ = false;
     std::vector<std::uint8_t> line_buffer_;

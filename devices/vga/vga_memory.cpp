@@ -22,41 +22,63 @@ std::uint8_t combine(std::uint8_t function, std::uint8_t value, std::uint8_t lat
 
 constexpr std::uint8_t all_or_none(bool set) { return set ? 0xFF : 0x00; }
 
-struct WindowPlace {
-    std::uint32_t offset;
-    std::uint8_t planes;  // write: the planes reached; read: bit 0-1 the plane read, or 0xFF
-};
+// Where a CPU write at window offset x lands: the plane offset and the planes reached.
+VgaWritePlace write_place(const VgaRegisters& r, std::uint32_t x)
+{
+    if (r.chain_4())
+        return {(x >> 2) & 0xFFFF, static_cast<std::uint8_t>(r.map_mask() & (1u << (x & 3)))};
+    if (r.odd_even()) {
+        const std::uint8_t pair = (x & 1) != 0 ? 0x0A : 0x05;
+        return {(x >> 1) & 0xFFFF, static_cast<std::uint8_t>(r.map_mask() & pair)};
+    }
+    return {x & 0xFFFF, r.map_mask()};
+}
 
 }  // namespace
 
-VgaWindow Vga::window() const
+VgaWindow vga_window_of(const VgaRegisters& r)
 {
     static constexpr std::uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
     static constexpr std::uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
     VgaWindow w;
-    w.base = bases[regs_.memory_map()];
-    w.size = sizes[regs_.memory_map()];
-    w.linear = regs_.chain_4() && w.base == 0xA0000 && regs_.write_mode() == 0 && regs_.enable_set_reset() == 0 &&
-               regs_.rotate_count() == 0 && regs_.logic_function() == 0 && regs_.bit_mask() == 0xFF &&
-               regs_.map_mask() == 0x0F && !regs_.read_mode_compare();
+    w.base = bases[r.memory_map()];
+    w.size = sizes[r.memory_map()];
+    w.linear = r.chain_4() && w.base == 0xA0000 && r.write_mode() == 0 && r.enable_set_reset() == 0 &&
+               r.rotate_count() == 0 && r.logic_function() == 0 && r.bit_mask() == 0xFF && r.map_mask() == 0x0F &&
+               !r.read_mode_compare();
     if (w.linear)
         w.size = 0x10000;
     return w;
+}
+
+std::optional<std::uint32_t> vga_window_address(const VgaRegisters& r, unsigned plane, std::uint32_t offset)
+{
+    const VgaWindow w = vga_window_of(r);
+    std::uint32_t x = offset;
+    if (r.chain_4())
+        x = offset * 4 + (plane & 3);
+    else if (r.odd_even())
+        x = offset * 2 + (plane & 1);
+    if (x >= w.size)
+        return std::nullopt;
+    return w.base + x;
+}
+
+VgaWindow Vga::window() const { return vga_window_of(regs_); }
+
+std::optional<VgaWritePlace> Vga::write_place_at(std::uint32_t linear) const
+{
+    if (linear < window_.base || linear >= window_.base + window_.size)
+        return std::nullopt;
+    return write_place(regs_, linear - window_.base);
 }
 
 bool Vga::bus_write(std::uint32_t linear, std::uint8_t value)
 {
     if (linear < window_.base || linear >= window_.base + window_.size)
         return false;
-    const std::uint32_t x = linear - window_.base;
-    if (regs_.chain_4()) {
-        write_planes((x >> 2) & 0xFFFF, static_cast<std::uint8_t>(regs_.map_mask() & (1u << (x & 3))), value);
-    } else if (regs_.odd_even()) {
-        const std::uint8_t pair = (x & 1) != 0 ? 0x0A : 0x05;
-        write_planes((x >> 1) & 0xFFFF, regs_.map_mask() & pair, value);
-    } else {
-        write_planes(x & 0xFFFF, regs_.map_mask(), value);
-    }
+    const VgaWritePlace place = write_place(regs_, linear - window_.base);
+    write_planes(place.offset, place.planes, value);
     return true;
 }
 

@@ -11,31 +11,10 @@
 #include <vector>
 
 #include "devices/vga/vga.h"
+#include "devices/vga/vga_scan.h"
 #include "devices/vga_adapter.h"
 
 namespace {
-
-struct Geometry {
-    int width, height;
-    int line_step;  // scanlines per frame row
-};
-
-int lines_per_row(const VgaRegisters& r) { return (r.max_scan_line() + 1) * (r.double_scan() ? 2 : 1); }
-
-Geometry geometry_of(const VgaRegisters& r)
-{
-    const int chars = r.displayed_chars();
-    Geometry g{};
-    if (r.graphics_mode()) {
-        g.width = chars * (r.colour_256() ? 4 : 8);
-        g.line_step = lines_per_row(r) % 2 == 0 ? 2 : 1;
-    } else {
-        g.width = chars * (r.eight_dot_cells() ? 8 : 9) * (r.half_dot_clock() ? 2 : 1);
-        g.line_step = 1;
-    }
-    g.height = std::max(1, std::min(r.displayed_lines(), r.vertical_total()) / g.line_step);
-    return g;
-}
 
 std::uint8_t attribute_colour(const VgaRegisters& r, unsigned value) { return r.attribute_colour(value); }
 
@@ -44,20 +23,10 @@ constexpr std::uint32_t CHARACTER_MAPS[8] = {0x0000, 0x4000, 0x8000, 0xC000, 0x2
 struct LineSource {
     const VgaRegisters& r;
     const std::uint8_t* memory;
-    int row_address, row_scan;
+    const LineCounter& counter;
     std::uint64_t frame;
 
-    // The plane offset of character clock c, with the CGA's row scan bits put in.
-    std::uint32_t offset_of(int c) const
-    {
-        std::uint32_t a = static_cast<std::uint32_t>(row_address + c);
-        const int shift = r.byte_mode() ? 0 : r.doubleword_mode() ? 2 : 1;
-        if (r.row_scan_bit_13())
-            a = (a & ~(1u << (13 - shift))) | static_cast<std::uint32_t>(row_scan & 1) << (13 - shift);
-        if (r.row_scan_bit_14())
-            a = (a & ~(1u << (14 - shift))) | static_cast<std::uint32_t>((row_scan >> 1) & 1) << (14 - shift);
-        return a & 0xFFFF;
-    }
+    std::uint32_t offset_of(int c) const { return counter.offset_of(r, c); }
     const std::uint8_t* cell(int c) const { return memory + offset_of(c) * 4; }
 };
 
@@ -96,13 +65,13 @@ void text_pixels(const LineSource& s, int clocks, std::uint8_t* out)
     const std::uint32_t map_a = CHARACTER_MAPS[(maps & 0x0C) >> 2 | (maps & 0x20) >> 3];
     const bool cursor_phase = (s.frame & 8) == 0;
     const bool blink_phase = (s.frame & 16) == 0;
-    const bool cursor_row = !r.cursor_off() && s.row_scan >= r.cursor_start() && s.row_scan <= r.cursor_end();
+    const bool cursor_row = !r.cursor_off() && s.counter.row_scan >= r.cursor_start() && s.counter.row_scan <= r.cursor_end();
     for (int c = 0; c < clocks; ++c) {
         const std::uint32_t offset = s.offset_of(c);
         const std::uint8_t character = s.memory[offset * 4];
         const std::uint8_t attribute = s.memory[offset * 4 + 1];
         const std::uint32_t map = (attribute & 0x08) != 0 ? map_a : map_b;
-        unsigned glyph = s.memory[((map + character * 32u + static_cast<unsigned>(s.row_scan)) & 0xFFFF) * 4 + 2];
+        unsigned glyph = s.memory[((map + character * 32u + static_cast<unsigned>(s.counter.row_scan)) & 0xFFFF) * 4 + 2];
         unsigned foreground = attribute & 0x0Fu;
         unsigned background = attribute >> 4;
         if (r.blink_enabled()) {
@@ -110,7 +79,7 @@ void text_pixels(const LineSource& s, int clocks, std::uint8_t* out)
             if ((attribute & 0x80) != 0 && !blink_phase)
                 glyph = 0;
         }
-        if (r.mono_emulation() && (attribute & 0x77) == 0x01 && s.row_scan == r.underline_row())
+        if (r.mono_emulation() && (attribute & 0x77) == 0x01 && s.counter.row_scan == r.underline_row())
             glyph = 0xFF;
         // The cursor covers the whole cell, ninth dot included.
         const bool cursor = cursor_row && cursor_phase && static_cast<int>(offset) == (r.cursor_address() & 0xFFFF);
@@ -132,11 +101,9 @@ void text_pixels(const LineSource& s, int clocks, std::uint8_t* out)
 
 void Vga::begin_frame()
 {
-    const Geometry g = geometry_of(regs_);
+    const PictureGeometry g = picture_geometry(regs_);
     next_line_ = 0;
-    row_address_ = regs_.start_address();
-    row_scan_ = regs_.crtc[8] & 0x1F;
-    scan_repeat_ = 0;
+    counter_ = LineCounter::at_frame_start(regs_);
     drawing_.width = g.width;
     drawing_.height = g.height;
     drawing_.pixels.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height), 0);
@@ -148,12 +115,8 @@ void Vga::begin_frame()
 
 void Vga::draw_line(int line)
 {
-    const Geometry g = geometry_of(regs_);
-    if (line == regs_.line_compare()) {
-        row_address_ = 0;
-        row_scan_ = 0;
-        scan_repeat_ = 0;
-    }
+    const PictureGeometry g = picture_geometry(regs_);
+    counter_.reach_line(regs_, line);
     const int row = line / g.line_step;
     if (line % g.line_step == 0 && g.width == drawing_.width && row < drawing_.height) {
         // A blanked line shows black: a table of its own.
@@ -166,33 +129,17 @@ void Vga::draw_line(int line)
         drawing_.row_table[static_cast<std::size_t>(row)] = static_cast<std::uint16_t>(drawing_.tables.size() - 1);
         std::uint8_t* out = drawing_.pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width);
         if (!blank) {
-            const LineSource source{regs_, memory_.data(), row_address_, row_scan_, frame_number_};
+            const LineSource source{regs_, memory_.data(), counter_, frame_number_};
             const int clocks = regs_.displayed_chars() + 1;
-            const int per_clock = g.width / regs_.displayed_chars();
-            int pan = regs_.pel_panning();
-            if (regs_.colour_256())
-                pan /= 2;
-            else if (!regs_.graphics_mode() && !regs_.eight_dot_cells())
-                pan = pan >= 8 ? 0 : pan;  // 9-dot cells: 8 is no shift
-            if (line >= regs_.line_compare() && regs_.pixel_panning_split_reset())
-                pan = 0;
+            const int per_clock = g.per_clock;
+            const int pan = line_panning(regs_, line, per_clock);
             line_buffer_.resize(static_cast<std::size_t>(clocks * per_clock));
             if (regs_.graphics_mode())
                 graphics_pixels(source, clocks, line_buffer_.data());
             else
                 text_pixels(source, clocks, line_buffer_.data());
-            std::copy_n(line_buffer_.begin() + std::min(pan, per_clock), g.width, out);
+            std::copy_n(line_buffer_.begin() + pan, g.width, out);
         }
     }
-    // On to the next scanline: a row ends after its maximum scan line (each twice when
-    // double scanned), and the next starts twice the offset register further on.
-    if (regs_.double_scan() && ++scan_repeat_ < 2)
-        return;
-    scan_repeat_ = 0;
-    if (row_scan_ >= regs_.max_scan_line()) {
-        row_scan_ = 0;
-        row_address_ += 2 * regs_.row_offset();
-    } else {
-        ++row_scan_;
-    }
+    counter_.next_scanline(regs_);
 }

@@ -1,6 +1,7 @@
 #include "host/window/window_backend.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "devices/vga/shown_picture.h"
 #include "devices/vga/vga.h"
@@ -174,6 +175,10 @@ void WindowBackend::handle(const SDL_Event& event)
                                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
             show_picture();
         break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && state_ == HostState::debugger)
+            note_click(event.button.x, event.button.y);
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         // An auto-repeated key arrives as another key-down: another make code.
@@ -188,6 +193,28 @@ void WindowBackend::handle(const SDL_Event& event)
         break;
     }
 }
+
+// The click's point is in the window's coordinates, the picture's place in the
+// renderer's pixels: they differ on a screen that scales windows.
+void WindowBackend::note_click(int x, int y)
+{
+    if (window_ == nullptr || texture_ == nullptr)
+        return;
+    int window_width = 0;
+    int window_height = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &window_width, &window_height);
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (window_width <= 0 || window_height <= 0)
+        return;
+    const int at_x = x * width / window_width;
+    const int at_y = y * height / window_height;
+    if (const auto point = picture_point(letterbox(width, height), texture_width_, texture_height_, at_x, at_y))
+        click_ = point;
+}
+
+std::optional<PicturePoint> WindowBackend::take_picture_click() { return std::exchange(click_, std::nullopt); }
 
 void WindowBackend::wait_events(int timeout_ms)
 {

@@ -31,12 +31,16 @@ public:
     void show_pointer(bool shown) override;
     void set_state(HostState state) override;
     void show_notice(const std::string& text) override;
+    std::optional<PicturePoint> take_picture_click() override;
+
+    // One event, as poll_events hands them on (tests give synthetic ones).
+    void handle(const SDL_Event& event);
 
 private:
     bool open_window();
     bool fit_texture(int width, int height);
     void show_picture();
-    void handle(const SDL_Event& event);
+    void note_click(int x, int y);
     std::string title() const;
 
     std::string guest_name_;
@@ -48,6 +52,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0, texture_height_ = 0;
     std::vector<std::uint32_t> pixels_;
+    std::optional<PicturePoint> click_;
 };
 
 // Starts SDL's video and gives the window backend, or nothing when SDL cannot start.

@@ -2,11 +2,18 @@
 // space and line ends, take at most four or two digits and leave the rest unread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "debugger/console_input.h"
+#include "host/backend.h"
 #include "tests/support/piped_console.h"
 
 namespace {
@@ -84,6 +91,86 @@ TEST(ConsoleInput, ReadsLinesAndNumbersAsTheConsoleDoes)
         for (const Step& step : c.steps)
             EXPECT_EQ(run_step(step), step.expected) << "input \"" << c.input << "\", " << step.action;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A backend whose window was clicked: the click is there to take once.
+struct ClickedBackend final : Backend {
+    std::optional<PicturePoint> click;
+    int polls = 0;
+    const char* name() const override { return "clicked"; }
+    void poll_events() override { ++polls; }
+    void wait_events(int) override {}
+    std::optional<PicturePoint> take_picture_click() override { return std::exchange(click, std::nullopt); }
+};
+
+// An input that stays open with nothing in it, as a terminal at the prompt.
+struct OpenPipe {
+    int ends[2] = {-1, -1};
+    OpenPipe()
+    {
+        if (::pipe(ends) != 0)
+            std::abort();
+        set_console_input(ends[0]);
+    }
+    ~OpenPipe()
+    {
+        set_console_input(STDIN_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    OpenPipe(const OpenPipe&) = delete;
+    OpenPipe& operator=(const OpenPipe&) = delete;
+};
+
+// While the prompt waits, the window's events are polled; a click ends the wait as an
+// empty line, with the click kept for the console.
+TEST(ConsoleInput, AClickAtThePromptEndsTheWaitWithAnEmptyLine)
+{
+    ClickedBackend backend;
+    backend.click = PicturePoint{160, 100};
+    set_host_backend(&backend);
+    {
+        OpenPipe input;
+        take_picture_clicks(true);
+        std::string line = "before";
+        EXPECT_TRUE(read_console_line(line));
+        EXPECT_EQ(line, "");
+        EXPECT_EQ(take_prompt_click(), (PicturePoint{160, 100}));
+        EXPECT_EQ(take_prompt_click(), std::nullopt);
+        take_picture_clicks(false);
+    }
+    set_host_backend(nullptr);
+    EXPECT_GE(backend.polls, 1);
+}
+
+// A click once a line has begun is not the prompt's: it is dropped, and the line is
+// read whole.
+TEST(ConsoleInput, AClickInTheMiddleOfALineIsDropped)
+{
+    ClickedBackend backend;
+    set_host_backend(&backend);
+    {
+        OpenPipe input;
+        take_picture_clicks(true);
+        ASSERT_EQ(::write(input.ends[1], "qu", 2), 2);
+        backend.click = PicturePoint{1, 2};
+        std::thread typist([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(::write(input.ends[1], "i\n", 2), 2);
+        });
+        std::string line;
+        EXPECT_TRUE(read_console_line(line));
+        typist.join();
+        EXPECT_EQ(line, "qui");
+        EXPECT_EQ(take_prompt_click(), std::nullopt);
+        EXPECT_EQ(backend.click, std::nullopt) << "taken from the window and dropped";
+        take_picture_clicks(false);
+    }
+    set_host_backend(nullptr);
 }
 
 }  // namespace

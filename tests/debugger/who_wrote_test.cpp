@@ -75,3 +75,19 @@ TEST(WhoWrote, FollowingAByteLeavesTheRunAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+// A service's writes are the writes of its ROM stub: the timer's tick count at
+// 0040:006C, one a tick (18.2 a second: about 55,000 instructions apart at -c 1000).
+TEST(WhoWrote, NamesTheServiceThatWroteAByte)
+{
+    const std::string out = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nqui\n0040:006C\nq\n");
+    EXPECT_NE(out.find("Dernieres ecritures de 0046C (0040:006C) :\n"
+                       "  instruction 54927, trame 3 : 00 -> 01 par F000:0400 0FFF08    BIOS INT 08\n"
+                       "  instruction 109852, trame 7 : 01 -> 02 par F000:0400 0FFF08    BIOS INT 08\n"),
+              std::string::npos)
+        << out;
+}
+
+}  // namespace

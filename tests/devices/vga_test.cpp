@@ -14,25 +14,9 @@
 #include "devices/vga/vga_state_bytes.h"
 #include "devices/vga/vga_text.h"
 #include "devices/vga_adapter.h"
+#include "tests/support/mode_vga.h"
 
 namespace {
-
-struct ModeVga {
-    Vga vga;
-    explicit ModeVga(std::uint8_t mode) { program_video_mode(vga, *find_video_mode(mode), false); }
-    ~ModeVga() { adapter_reset(); }
-    void out(std::uint16_t port, std::uint8_t value, std::uint64_t tick = 0) { vga.io_write(port, value, tick); }
-    void out_indexed(std::uint16_t port, std::uint8_t index, std::uint8_t value)
-    {
-        out(port, index);
-        out(static_cast<std::uint16_t>(port + 1), value);
-    }
-    std::uint8_t colour_at(int x, int y) const
-    {
-        const VgaFrame& f = vga.shown_frame();
-        return f.pixels[static_cast<std::size_t>(y * f.width + x)];
-    }
-};
 
 constexpr std::uint16_t SEQUENCER = 0x3C4, GRAPHICS = 0x3CE, CRTC = 0x3D4;
 

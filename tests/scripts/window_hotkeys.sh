@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window backend end to end: zembo runs guests/window_picture.com in a real SDL
 # window on a virtual X server (Xvfb), and xdotool sends real key events to that window.
-# Every hotkey is checked; skipped (77) only where Xvfb cannot start.
+# Every hotkey is checked, then a click on the picture at the console; skipped (77) only
+# where Xvfb cannot start.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -178,3 +179,35 @@ frames=$(transcript | sed -n 's/.*a \([0-9]\{5\}\) frames.*/\1/p')
 frames=$((10#$frames))
 [ "$frames" -ge 686 ] && [ "$frames" -le 714 ] || fail "$frames frames in ten seconds, not 700 within 2 %"
 echo "ok: the guest got the key through INT 16h after $frames frames in ten seconds"
+
+# A click on the picture at the console reports the pixel under it. pc_pixel_13 draws
+# pixel (160, 100) with the MOV at 0190:011D; the window opens at 640 x 480, two window
+# pixels a picture pixel across and 2.4 down, so window point (321, 241) is that pixel.
+GUEST=pc_pixel_13
+cp "$ZEMBO_GUESTS/$GUEST.com" . || fail "no guest $GUEST.com"
+: >transcript
+timeout 150 "$ZEMBO_BINARY" "$GUEST.com" -x -c 1000 <console_input >transcript 2>&1 &
+zembo_pid=$!
+exec 7>console_input
+window=''
+wait_until 20 'the start-up report' transcript_has 'Press a key to continue'
+console_line ''
+wait_until 20 'the first prompt' prompts_beyond 0
+console_line c
+console_line 20000  # 131 ms of guest time: frames the beam has finished, the pixel in them
+wait_until 20 'the prompt after c' prompts_beyond 1
+expect_state debugger
+xdo windowmove --sync "$window" 0 0
+xdo mousemove --window "$window" --sync 321 241 || fail "cannot move the pointer over the window"
+xdo click 1
+wait_until 20 "the pixel's report after the click" \
+  transcript_has 'Pixel 00A0,0064 (160,100) de l.image 320 x 200 : couleur 2A'
+wait_until 20 "the pixel's writer" transcript_has ' : 00 -> 2A par 0190:011D 26C6052A  MOV BYTE \[ES:DI\],2A'
+transcript_has ' : bleu 00 -> 10 par 0190:0114 EE        OUT DX,AL' || fail "the DAC entry's writer is not named"
+echo "ok: a click on the picture at the console names the pixel's writers"
+console_line q
+status=0
+wait "$zembo_pid" || status=$?
+zembo_pid=''
+exec 7>&-
+[ "$status" -eq 0 ] || fail "zembo ended with status $status after q"
