@@ -106,6 +106,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
                 line.soundfont = arguments[++i];
         } else if (word == "m" || word == "map") {
             line.byte_map = true;
+        } else if (word == "rw" || word == "runaway") {
+            line.runaway = true;
         } else if (word == "l" || word == "listing") {
             if (i + 1 < arguments.size())
                 line.listing_file = arguments[++i];

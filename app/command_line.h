@@ -26,6 +26,7 @@ struct CommandLine {
     bool silence = false;  // -s: no sound out, neither heard nor written
     std::string soundfont;  // -sf FILE: the General MIDI SoundFont instead of the installed one
     bool byte_map = false;  // -m: with -x, NAME.map at the end
+    bool runaway = false;   // -rw: with -x, runs stop when IP leaves the guest's bytes
     std::string listing_file;  // -l FILE: the guest's nasm listing; empty: NAME.lst if it is there
     std::optional<std::uint32_t> history_mb;  // -hm MB: the memory going back in time may use
     std::string error;  // a value that -c, -b or -hm cannot take: the message, and no run

@@ -14,6 +14,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
 #include "cpu/x86/frame_split.h"
 #include "cpu/x86/interrupts.h"
 #include "cpu/x86/pc_interface.h"
@@ -47,11 +48,19 @@ bool paced(const Session& session) { return session.cycles_per_ms != 0 && !sessi
 // counts it; returns how many ran (a REP instruction's iterations add theirs).
 std::int64_t step_one(std::int64_t n)
 {
-    // The engine stops before a breakpoint; so does a single step.
+    // The engine stops before a breakpoint and outside the guest's code; so does a
+    // single step.
     if (!breakpoints().empty()) {
         const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
         if (here != passing_breakpoint && is_breakpoint(here)) {
             engine_stop = EngineStop::breakpoint;
+            return 0;
+        }
+    }
+    if (runaway_detector_on) {
+        const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
+        if (here != passing_runaway && runaway_at(here)) {
+            engine_stop = EngineStop::runaway;
             return 0;
         }
     }
@@ -215,6 +224,14 @@ void begin_guest_run()
     pace_origin_count = guest_instructions;
 }
 
+void take_due_interrupt()
+{
+    if (!on_pc())
+        return;
+    pc_board->clock().set_instructions(guest_instructions);
+    attend_to_interrupts();
+}
+
 const char* batch_stuck_reason() { return stuck_reason; }
 
 std::uint64_t batch_instructions_executed() { return executed_instructions; }
@@ -250,6 +267,15 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
         // after it, as between two single steps.
         if (attend_to_interrupts())
             limit.allowed = 1;
+        // A stop on the IRQ just taken leaves the handler's first instruction to run.
+        if (irq_vector_just_taken) [[unlikely]] {
+            const int irq = *irq_vector_just_taken - pc_board->pic().vector_base();
+            irq_vector_just_taken.reset();
+            if (irq_stops_set() && irq_stop_met(irq)) {
+                engine_stop = EngineStop::irq;
+                limit.allowed = 0;
+            }
+        }
         const std::optional<std::int64_t> event = instructions_to_next_event();
         if (event)
             limit.end_at(*event);
@@ -259,7 +285,9 @@ std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budg
                 return RunResult::batch_stuck;
             }
         }
-        if (cpu_halted) {
+        if (limit.allowed == 0) {
+            executed = false;
+        } else if (cpu_halted) {
             // A batch's halted CPU goes straight to its next interrupt.
             if (session.is_batch() && event)
                 limit.allowed = std::max(limit.allowed, *event);

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <optional>
-
 #include "app/session.h"
 #include "debugger/run_request.h"
 
@@ -46,7 +44,9 @@ enum class RunSpan { about, exactly, one_instruction };
 
 // The run loop's call in place of run_engine(budget): one stretch of the guest of at most
 // budget instructions, which may end early (an interrupt taken, a timed event due, the
-// run stopped). As run_engine, it leaves in engine_budget what is left of budget.
+// run stopped; EngineStop::irq when it took an IRQ the debugger stops at, CS:IP then at
+// its handler's first instruction). As run_engine, it leaves in engine_budget what is
+// left of budget.
 // Every span takes interrupts at the same instructions: a timed event ends a stretch
 // exactly where it falls due, and interrupts are taken only between stretches.
 //
@@ -55,6 +55,9 @@ enum class RunSpan { about, exactly, one_instruction };
 // wait for ever: halted with interrupts disabled, halted with no interrupt to come, or in
 // the BIOS's wait for a key, since a batch has no keyboard.
 std::optional<RunResult> run_guest_for(const Session& session, std::int64_t budget, RunSpan span = RunSpan::about);
+
+// The interrupt due now taken, as a stretch takes it before its first instruction.
+void take_due_interrupt();
 
 // Why a batch got stuck, for its summary line.
 const char* batch_stuck_reason();

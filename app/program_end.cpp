@@ -15,6 +15,7 @@
 #include "cpu/engine/machine_kind.h"
 #include "cpu/x86/start.h"
 #include "debugger/byte_map.h"
+#include "debugger/instruction_stops.h"
 #include "cpu/engine/run_flags.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/unknown.h"
@@ -39,6 +40,7 @@ std::string batch_end_text(RunResult result)
     case RunResult::session_end: return "fin du programme";
     case RunResult::batch_stuck: return std::string("arret : ") + batch_stuck_reason();
     case RunResult::instruction_stop: return "arret : " + without_line_end(last_stop_message);
+    case RunResult::stop_condition: return "arret : " + without_line_end(instruction_stop_message());
     case RunResult::interrupted: return "interrompu";
     default: return "arret";
     }

@@ -20,6 +20,7 @@
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "cpu/engine/run_flags.h"
@@ -85,7 +86,8 @@ void begin_run(const Session& session, const RunRequest& request)
     clear_engine_stop();
     const std::uint32_t here = linear_address(cpu.CS, cpu.IP);
     passing_breakpoint = is_breakpoint(here) ? here : NO_LINEAR;
-    arm_instruction_stops();
+    passing_runaway = here;
+    arm_instruction_stops(request.kind == RunKind::trace);
     run_active = 1;
     // A trace leaves the console in view.
     if (request.kind != RunKind::trace)
@@ -179,6 +181,7 @@ RunResult run_steps(Session& session, const RunRequest& request)
         if (guest_instructions >= next_checkpoint_at)
             take_checkpoint();
         passing_breakpoint = NO_LINEAR;
+        passing_runaway = NO_LINEAR;
         std::optional<RunResult> host_stop;
         if (engine_budget <= 0)
             host_stop = attend_to_host(session);
@@ -197,9 +200,15 @@ RunResult run_steps(Session& session, const RunRequest& request)
         const bool at_goal = goal_reached(request, progress);
         if (at_goal)
             leave_run(request);
-        if (engine_stop == EngineStop::breakpoint || engine_stop == EngineStop::watch) {
+        if (engine_stop != EngineStop::none) {
+            if (engine_stop == EngineStop::runaway)
+                note_runaway_stop();
             leave_run(request);
-            return engine_stop == EngineStop::breakpoint ? RunResult::breakpoint : RunResult::watch;
+            switch (engine_stop) {
+            case EngineStop::breakpoint: return RunResult::breakpoint;
+            case EngineStop::watch: return RunResult::watch;
+            default: return RunResult::stop_condition;
+            }
         }
         if (!run_active)
             return at_goal ? stop_at_goal(request.kind) : RunResult::instruction_stop;
@@ -215,8 +224,12 @@ RunResult run_steps(Session& session, const RunRequest& request)
 
 RunResult run_guest(Session& session, const RunRequest& request)
 {
-    if (request.kind == RunKind::back)
-        return travel_back(session, request.back_to, request.note_writes_of);
+    if (request.kind == RunKind::back) {
+        const RunResult back = travel_back(session, request.back_to, request.note_writes_of);
+        if (back == RunResult::went_back && request.into_irq_handler)
+            take_due_interrupt();
+        return back;
+    }
     begin_run(session, request);
     // A run that starts with the end already asked for (a RET traced at the console) runs
     // one instruction, as every instruction is followed by the stop checks.

@@ -27,6 +27,8 @@ struct Session {
     std::string soundfont;  // -sf FILE: the General MIDI SoundFont; empty: the one installed
     // -m with -x: what the run did to each byte of the guest, written to NAME.map at the end.
     bool byte_map = false;
+    // -rw with -x: the runaway detector (cpu/engine/runaway.h).
+    bool runaway = false;
     // Taken when the guest is handed to the console (or to a batch run): the end sequence
     // and the report come only after it.
     std::optional<std::uint32_t> start_ms;

@@ -25,6 +25,7 @@
 #include "app/text_screen.h"
 #include "app/time_checkpoints.h"
 #include "cpu/engine/byte_uses.h"
+#include "cpu/engine/runaway.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/machine_kind.h"
@@ -118,6 +119,8 @@ bool load_guest(Session& session)
     record_start_inputs();
     if (session.byte_map)
         start_byte_uses(load_address(), static_cast<std::uint32_t>(program_size));
+    if (session.runaway)
+        watch_for_runaway(load_address(), static_cast<std::uint32_t>(program_size), linear_address(PC_PSP_SEGMENT, 0));
 
     std::printf("- Nom du programme : \"%s\"\n", program_name.c_str());
     std::printf("- Taille du fichier : %d octets", program_size);
@@ -189,6 +192,7 @@ Session session_from(const CommandLine& line)
     session.silence = line.silence;
     session.soundfont = line.soundfont;
     session.byte_map = line.byte_map && line.pc;
+    session.runaway = line.runaway && line.pc;
     // Back in time needs runs that are functions of the count and of the recorded inputs:
     // the PC, with a console.
     history_kept = line.pc && !session.is_batch();

@@ -22,34 +22,20 @@
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/write_log.h"
 #include "cpu/x86/start.h"
-#include "debugger/instruction_stops.h"
+#include "debugger/stops_aside.h"
 #include "debugger/time_travel.h"
 #include "devices/guest_clock.h"
 #include "devices/vga_adapter.h"
 
 namespace {
 
-// Breakpoints and watches are left out of the run again, and put back after it.
+// The debugger's stops are left out of the run again, and put back after it; the
+// followed bytes' writes are noted again only when asked for.
 struct DebugPointsAside {
-    std::set<std::uint32_t> breakpoints_kept = breakpoints();
-    std::vector<WriteWatch> watches_kept = watches();
+    StopsAside stops;
 
-    DebugPointsAside()
-    {
-        clear_breakpoints();
-        clear_watches();
-        instruction_stops_suspended = true;
-        write_log_paused = true;
-    }
-    ~DebugPointsAside()
-    {
-        for (std::uint32_t linear : breakpoints_kept)
-            toggle_breakpoint(linear);
-        for (const WriteWatch& watch : watches_kept)
-            add_watch(watch);
-        instruction_stops_suspended = false;
-        write_log_paused = false;
-    }
+    DebugPointsAside() { write_log_paused = true; }
+    ~DebugPointsAside() { write_log_paused = false; }
 };
 
 // The machine's memory, registers, flags and the rest of the PC's CPU, hashed (FNV-1a).

@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <string>
 
-// Reads of data are found from the instructions that ran: those whose memory operand is
-// a direct address in the guest's segment (CS, DS or SS, which a .COM shares) and that
-// read it; a read through a register is not seen.
-void infer_direct_reads(std::uint16_t segment, std::uint16_t first_offset, std::uint32_t size);
-
 // The map's text for the size bytes from segment:first_offset, from byte_uses.
 std::string byte_map_text(const std::string& program_name, std::uint16_t segment, std::uint16_t first_offset,
                           std::uint32_t size, std::uint64_t instructions);
 
-// infer_direct_reads, then the text into path; failures are silent.
+// The text into path; failures are silent.
 void write_byte_map(const std::string& path, const std::string& program_name, std::uint16_t segment,
                     std::uint16_t first_offset, std::uint32_t size, std::uint64_t instructions);

@@ -220,6 +220,7 @@ const Command commands[] = {
     {"bl", nullptr, list_breakpoints_command},
     {"bc", nullptr, clear_breakpoints_command},
     {"w", "watch", add_watch_command},
+    {"wr", nullptr, add_read_watch_command},
     {"wl", nullptr, list_watches_command},
     {"wc", nullptr, clear_watches_command},
     {"p", "proceed", proceed_command},
@@ -237,6 +238,7 @@ const Command commands[] = {
     {"bi", nullptr, toggle_interrupt_stop_command},
     {"bp", nullptr, toggle_port_stop_command},
     {"br", nullptr, toggle_condition_stop_command},
+    {"bq", nullptr, toggle_irq_stop_command},
     {"u", "unassemble", unassemble},
 };
 

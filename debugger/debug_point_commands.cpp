@@ -43,8 +43,17 @@ void clear_breakpoints_command()
     std::fputs("Points d'arret effaces\n", stdout);
 }
 
+namespace {
+
+// Watches on writes ("w") and on reads ("wr"): asked for alike.
+struct WatchKind {
+    void (*add)(WriteWatch);
+    std::optional<WriteWatch> (*remove_at)(std::uint32_t);
+    const char* set_text;
+};
+
 // The address and the length may be typed on one line.
-void add_watch_command()
+void add_watch_asked(const WatchKind& kind)
 {
     std::fputs("Adresse a surveiller : ", stdout);
     GuestAddress address{};
@@ -52,7 +61,7 @@ void add_watch_command()
         return;
     // With -x the address a watch starts at (as "wl" lists it) takes that watch away.
     if (machine_kind == MachineKind::pc) {
-        if (const std::optional<WriteWatch> removed = remove_watch_at(linear_of(address))) {
+        if (const std::optional<WriteWatch> removed = kind.remove_at(linear_of(address))) {
             discard_rest_of_line();
             std::printf("Surveillance enlevee en %s\n", watch_range_text(*removed, address.segment).c_str());
             return;
@@ -67,8 +76,21 @@ void add_watch_command()
         return;
     }
     const WriteWatch watch{linear_of(address), length};
-    add_watch(watch);
-    std::printf("Ecritures surveillees en %s\n", watch_range_text(watch, address.segment).c_str());
+    kind.add(watch);
+    std::printf("%s en %s\n", kind.set_text, watch_range_text(watch, address.segment).c_str());
+}
+
+}  // namespace
+
+void add_watch_command() { add_watch_asked({add_watch, remove_watch_at, "Ecritures surveillees"}); }
+
+void add_read_watch_command()
+{
+    if (machine_kind != MachineKind::pc) {
+        std::fputs("Pas de surveillance des lectures sans -x\n", stdout);
+        return;
+    }
+    add_watch_asked({add_read_watch, remove_read_watch_at, "Lectures surveillees"});
 }
 
 void list_watches_command() { std::fputs(watch_list_text(cpu.DS).c_str(), stdout); }

@@ -1,5 +1,5 @@
-// The console's commands for breakpoints ("b", "bl", "bc") and write watches ("w", "wl",
-// "wc"). The run engine is the one that stops at them.
+// The console's commands for breakpoints ("b", "bl", "bc") and watches on writes and
+// reads ("w", "wr", "wl", "wc"). The run engine is the one that stops at them.
 #pragma once
 
 // Asks an address (SSSS:OOOO, or OOOO in CS) and sets or clears the breakpoint there.
@@ -9,5 +9,7 @@ void clear_breakpoints_command();
 
 // Asks an address (SSSS:OOOO, or OOOO in DS) and a length from 1 to 10000 hex.
 void add_watch_command();
+// The same for a watch on reads ("wr", with -x only).
+void add_read_watch_command();
 void list_watches_command();
 void clear_watches_command();

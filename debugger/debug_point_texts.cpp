@@ -43,11 +43,18 @@ std::string watch_range_text(const WriteWatch& watch, std::uint16_t segment)
 
 std::string watch_list_text(std::uint16_t data_segment)
 {
-    if (watches().empty())
+    if (watches().empty() && read_watches().empty())
         return "Aucune surveillance\n";
-    std::string text = "Ecritures surveillees :\n";
-    for (const WriteWatch& watch : watches())
-        text += "  " + watch_range_text(watch, data_segment) + "\n";
+    std::string text;
+    const auto list = [&](const char* title, const std::vector<WriteWatch>& list) {
+        if (list.empty())
+            return;
+        text += title;
+        for (const WriteWatch& watch : list)
+            text += "  " + watch_range_text(watch, data_segment) + "\n";
+    };
+    list("Ecritures surveillees :\n", watches());
+    list("Lectures surveillees :\n", read_watches());
     return text;
 }
 
@@ -74,6 +81,9 @@ std::string watch_writer_text(const WatchHit& hit)
 
 std::string watch_hit_message(const WatchHit& hit)
 {
+    if (hit.read)
+        return "Lecture surveillee en " + linear_text(hit.linear) + " : " + hex_digits(hit.old_value, 2) + " par " +
+               watch_writer_text(hit) + "\n";
     return watch_text(hit.linear, hit.old_value, hit.new_value, watch_writer_text(hit));
 }
 

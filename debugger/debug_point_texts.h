@@ -18,8 +18,8 @@ std::string watch_range_text(const WriteWatch& watch, std::uint16_t segment);
 // The breakpoints in address order, with their CS:offset; a line saying there are none.
 std::string breakpoint_list_text(std::uint16_t code_segment);
 
-// The watches in the order they were set, each as its first and last byte, with the
-// first one's DS:offset; a line saying there are none.
+// The watches on writes, then those on reads, in the order they were set, each as its
+// first and last byte, with the first one's DS:offset; a line saying there are none.
 std::string watch_list_text(std::uint16_t data_segment);
 
 // "Ecriture surveillee en 15960 : 00 -> 1F par 1586:0105\n": the watched byte, its value
@@ -28,7 +28,8 @@ std::string watch_stop_message(std::uint32_t linear, std::uint8_t old_value, std
                                std::uint16_t cs, std::uint16_t ip);
 
 // The writer of a watch hit: the instruction's CS:IP, or the service that wrote on the
-// guest's behalf ("BIOS INT 08", "DOS INT 21").
+// guest's behalf ("BIOS INT 08", "DOS INT 21"). A read's message is "Lecture surveillee
+// en 15A60 : 1F par 1586:0105\n", the value the instruction loaded.
 std::string watch_writer_text(const WatchHit& hit);
 std::string watch_hit_message(const WatchHit& hit);
 

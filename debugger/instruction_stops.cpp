@@ -43,7 +43,13 @@ struct ConditionStop {
 std::vector<InterruptStop> interrupt_stops;
 std::vector<std::uint16_t> port_stops;
 std::vector<ConditionStop> condition_stops;
+std::vector<unsigned> irq_stops;
+bool irq_stops_armed = false;
 std::string met;
+bool met_at_irq = false;
+
+// The PC has the master PIC alone: IRQ 8-15 never come.
+constexpr unsigned LAST_IRQ = 7;
 
 template <class T>
 bool toggle(std::vector<T>& list, const T& item)
@@ -125,8 +131,20 @@ bool instruction_stops_set()
     return !instruction_stops_suspended && (!interrupt_stops.empty() || !port_stops.empty() || !condition_stops.empty());
 }
 
-void arm_instruction_stops()
+bool irq_stops_set() { return irq_stops_armed && !instruction_stops_suspended && !irq_stops.empty(); }
+
+bool irq_stop_met(int irq)
 {
+    met.clear();
+    met_at_irq = true;
+    if (std::find(irq_stops.begin(), irq_stops.end(), static_cast<unsigned>(irq)) != irq_stops.end())
+        met = "Arret sur l'IRQ " + hex(static_cast<std::uint32_t>(irq), 1) + " en " + here() + "\n";
+    return !met.empty();
+}
+
+void arm_instruction_stops(bool tracing)
+{
+    irq_stops_armed = !tracing;
     for (ConditionStop& stop : condition_stops)
         stop.held = stop.holds();
 }
@@ -134,6 +152,7 @@ void arm_instruction_stops()
 bool instruction_stop_met()
 {
     met.clear();
+    met_at_irq = false;
     for (ConditionStop& stop : condition_stops) {
         const bool holds = stop.holds();
         if (holds && !stop.held && met.empty())
@@ -155,7 +174,17 @@ bool instruction_stop_met()
     return !met.empty();
 }
 
+void note_runaway_stop()
+{
+    met = "IP hors du programme en " + here() + ", hors d'un gestionnaire d'interruption\n";
+    met_at_irq = false;
+}
+
+bool instruction_stop_entered_irq() { return met_at_irq; }
+
 void print_instruction_stop() { std::fputs(met.c_str(), stdout); }
+
+const std::string& instruction_stop_message() { return met; }
 
 bool toggle_interrupt_stop(const std::string& text)
 {
@@ -217,6 +246,29 @@ bool toggle_condition_stop(const std::string& given)
     return true;
 }
 
+bool toggle_irq_stop(unsigned irq)
+{
+    if (irq > LAST_IRQ)
+        return false;
+    const bool now_set = toggle(irq_stops, irq);
+    std::printf("Arret sur l'IRQ %X %s\n", irq, now_set ? "pose" : "enleve");
+    return true;
+}
+
+void toggle_irq_stop_command()
+{
+    if (machine_kind != MachineKind::pc) {
+        std::fputs("Pas d'IRQ sans -x : la machine n'a pas de PIC\n", stdout);
+        return;
+    }
+    std::fputs("IRQ : ", stdout);
+    std::uint32_t irq = 0;
+    const bool read = read_number_or_end(2, irq);
+    discard_rest_of_line();
+    if (!read || !toggle_irq_stop(irq))
+        std::fputs("IRQ invalide : de 0 a 7 (le PC n'a que le premier PIC)\n", stdout);
+}
+
 void toggle_interrupt_stop_command()
 {
     std::fputs("Interruption (n [AH]) : ", stdout);
@@ -258,6 +310,8 @@ std::string instruction_stop_list_text()
         text += "  port " + hex(port, 4) + "\n";
     for (const ConditionStop& stop : condition_stops)
         text += "  " + stop.text + "\n";
+    for (const unsigned irq : irq_stops)
+        text += "  IRQ " + hex(irq, 1) + "\n";
     return text.empty() ? text : "Autres arrets :\n" + text;
 }
 
@@ -266,4 +320,5 @@ void clear_instruction_stops()
     interrupt_stops.clear();
     port_stops.clear();
     condition_stops.clear();
+    irq_stops.clear();
 }

@@ -166,7 +166,7 @@ void report_run_stop(RunResult stop)
     if (stop == RunResult::watch)
         report_watch_hits();
     if (stop == RunResult::breakpoint || stop == RunResult::watch || stop == RunResult::stop_condition)
-        note_run_stop(instruction_count);
+        note_run_stop({instruction_count, stop == RunResult::stop_condition && instruction_stop_entered_irq()});
     if (stop == RunResult::went_back && replay_diverged)
         std::fputs("Attention : la machine rejouee differe de la machine d'avant (une interruption prise "
                    "ailleurs qu'au premier passage)\n",

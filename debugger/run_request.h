@@ -27,6 +27,8 @@ struct RunRequest {
     // RunKind::back to the present: the places newly followed ("qui", a pixel: bytes and
     // DAC entries, as the write log names them), whose past writes are found on the way.
     std::vector<std::uint32_t> note_writes_of = {};
+    // RunKind::back: then the IRQ due there is taken, as a stop on its entry ("bq") left it.
+    bool into_irq_handler = false;
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the
@@ -40,7 +42,8 @@ enum class RunResult {
     breakpoint,        // the next instruction is on a breakpoint
     watch,             // the last instruction changed a watched byte
     instruction_stop,  // an unknown opcode or a zero divisor, already reported
-    stop_condition,    // an INT, a port or a register condition the console set (instruction_stops.h)
+    stop_condition,    // an INT, a port, a register condition or an IRQ the console set
+                       // (instruction_stops.h)
     break_key,         // F12
     interrupted,       // Ctrl+C
     // The session ends:

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<std::uint64_t> stops;
+std::vector<RunStop> stops;
 
 struct Retrace {
     std::uint64_t frame;
@@ -18,7 +18,7 @@ struct Retrace {
 std::vector<Retrace> retraces;
 
 // Asks for the run that takes the machine back to instruction `target`.
-void go_back_to(std::uint64_t target)
+void go_back_to(std::uint64_t target, bool into_irq = false)
 {
     if (!history_kept) {
         std::fputs("Retour impossible : seulement avec -x\n", stdout);
@@ -36,6 +36,7 @@ void go_back_to(std::uint64_t target)
     }
     RunRequest request{RunKind::back};
     request.back_to = target;
+    request.into_irq_handler = into_irq;
     request_run(request);
 }
 
@@ -51,16 +52,16 @@ void note_console_change(ConsoleChange change, std::uint32_t where, std::uint32_
         history_replayable = false;
 }
 
-void note_run_stop(std::uint64_t instruction)
+void note_run_stop(RunStop stop)
 {
-    if (stops.empty() || stops.back() != instruction)
-        stops.push_back(instruction);
+    if (stops.empty() || stops.back() != stop)
+        stops.push_back(stop);
 }
 
-std::optional<std::uint64_t> last_stop_before(std::uint64_t now)
+std::optional<RunStop> last_stop_before(std::uint64_t now)
 {
     for (auto k = stops.rbegin(); k != stops.rend(); ++k)
-        if (*k < now)
+        if (k->instruction < now)
             return *k;
     return std::nullopt;
 }
@@ -73,7 +74,7 @@ void note_retrace(std::uint64_t frame, std::uint64_t instruction)
 
 void drop_stops_after(std::uint64_t target)
 {
-    std::erase_if(stops, [&](std::uint64_t at) { return at > target; });
+    std::erase_if(stops, [&](const RunStop& at) { return at.instruction > target; });
     std::erase_if(retraces, [&](const Retrace& r) { return r.instruction > target; });
 }
 
@@ -101,12 +102,12 @@ void count_back_command()
 
 void go_back_command()
 {
-    const std::optional<std::uint64_t> stop = last_stop_before(instruction_count);
+    const std::optional<RunStop> stop = last_stop_before(instruction_count);
     if (!stop) {
         std::fputs("Retour impossible : aucun arret avant celui-ci\n", stdout);
         return;
     }
-    go_back_to(*stop);
+    go_back_to(stop->instruction, stop->into_irq);
 }
 
 void frame_back_command()

@@ -26,10 +26,16 @@ inline bool history_kept = false;
 // so long that the oldest history was given up.
 inline std::uint64_t history_begins_at = 0;
 
-// The instruction counts at which runs stopped, for "gb".
-void note_run_stop(std::uint64_t instruction);
+// The instruction counts at which runs stopped, for "gb"; into_irq: the stop took the
+// IRQ due there and stood at its handler's first instruction.
+struct RunStop {
+    std::uint64_t instruction;
+    bool into_irq = false;
+    bool operator==(const RunStop&) const = default;
+};
+void note_run_stop(RunStop stop);
 // The newest stop before `now`.
-std::optional<std::uint64_t> last_stop_before(std::uint64_t now);
+std::optional<RunStop> last_stop_before(std::uint64_t now);
 // The starts of the beam's vertical retraces as runs pass them, for "fb": the frame and
 // the instruction count at which guest time reached its retrace (a frame noted once).
 void note_retrace(std::uint64_t frame, std::uint64_t instruction);

@@ -16,6 +16,7 @@
 #include "debugger/instruction_stops.h"
 #include "debugger/register_changes.h"
 #include "debugger/run_commands.h"
+#include "debugger/stops_aside.h"
 #include "debugger/time_travel.h"
 
 namespace {
@@ -28,33 +29,13 @@ std::uint64_t lines_written = 0;
 std::uint32_t forward_after_back = 0;
 
 // "tfb"'s run forward goes through instructions already run to the present: the
-// breakpoints, watches and the console's stops are put aside, as a run back in time
-// does, so that it ends where the machine was.
-struct StopsAside {
-    std::set<std::uint32_t> breakpoints;
-    std::vector<WriteWatch> watches;
-};
+// debugger's stops are put aside, as a run back in time does, so that it ends where the
+// machine was.
 std::optional<StopsAside> stops_aside;
 
-void put_stops_aside()
-{
-    stops_aside = StopsAside{breakpoints(), watches()};
-    clear_breakpoints();
-    clear_watches();
-    instruction_stops_suspended = true;
-}
+void put_stops_aside() { stops_aside.emplace(); }
 
-void put_stops_back()
-{
-    if (!stops_aside)
-        return;
-    for (const std::uint32_t linear : stops_aside->breakpoints)
-        toggle_breakpoint(linear);
-    for (const WriteWatch& watch : stops_aside->watches)
-        add_watch(watch);
-    instruction_stops_suspended = false;
-    stops_aside.reset();
-}
+void put_stops_back() { stops_aside.reset(); }
 
 // The machine before the step, and where the last step (or the run's start) left CS:IP.
 TracedRegisters before{};

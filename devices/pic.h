@@ -31,6 +31,8 @@ public:
     // chose automatic EOI). Returns its vector; nothing when none is pending.
     std::optional<std::uint8_t> acknowledge();
 
+    // The vector of IRQ 0 (ICW2); IRQ n comes in at vector_base() + n.
+    std::uint8_t vector_base() const { return vector_base_; }
     std::uint8_t irr() const { return irr_; }
     std::uint8_t isr() const { return isr_; }
     std::uint8_t imr() const { return imr_; }

@@ -1,8 +1,9 @@
 // What a run did to each of the guest's own bytes, for the byte map (NAME.map): executed
-// as an opcode or as an operand, written. Off unless asked for: then the engine marks the
-// bytes of every instruction it decodes (a test per decoded instruction, none per
-// executed one) and a store's rare path the bytes written, found through an attribute
-// that each byte loses at its first store.
+// as an opcode or as an operand, written, read as data. Off unless asked for: then the
+// engine marks the bytes of every instruction it decodes (a test per decoded instruction,
+// none per executed one), a store's rare path the bytes written and a load's rare path
+// the bytes read, found through attributes that each byte loses at its first store and
+// its first load.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace byte_use {
 constexpr std::uint8_t OPCODE = 1;   // the first byte of an instruction decoded to run
 constexpr std::uint8_t OPERAND = 2;  // one of its other bytes
 constexpr std::uint8_t WRITTEN = 4;
-constexpr std::uint8_t READ = 8;     // read as data: left to the map's writer to find
+constexpr std::uint8_t READ = 8;     // loaded by an instruction
 }  // namespace byte_use
 
 // One entry per byte of guest memory while the map is kept; null otherwise.
@@ -34,3 +35,9 @@ inline void note_decoded_bytes(std::uint16_t cs, std::uint16_t ip, std::uint32_t
 
 // The store's side: a byte with the USE_MAP attribute was stored.
 void byte_use_stored(std::uint32_t linear);
+
+// The load's side: a byte the map follows was loaded (engine_stops.h's byte_loaded, which
+// takes its LOAD attribute away unless a watch on reads needs it).
+inline void byte_use_loaded(std::uint32_t linear) { byte_uses[linear] |= byte_use::READ; }
+// Whether the map still waits for the first load of the byte.
+bool byte_use_awaits_read(std::uint32_t linear);

@@ -6,6 +6,18 @@ namespace {
 
 std::set<std::uint32_t> breakpoint_set;
 std::vector<WriteWatch> watch_list;
+std::vector<WriteWatch> read_watch_list;
+
+std::optional<WriteWatch> remove_starting_at(std::vector<WriteWatch>& list, std::uint32_t linear)
+{
+    const auto found = std::find_if(list.begin(), list.end(), [linear](const WriteWatch& w) { return w.linear == linear; });
+    if (found == list.end())
+        return std::nullopt;
+    const WriteWatch removed = *found;
+    list.erase(found);
+    ++debug_points_generation;
+    return removed;
+}
 
 }  // namespace
 
@@ -37,20 +49,24 @@ void add_watch(WriteWatch watch)
 
 const std::vector<WriteWatch>& watches() { return watch_list; }
 
-std::optional<WriteWatch> remove_watch_at(std::uint32_t linear)
+std::optional<WriteWatch> remove_watch_at(std::uint32_t linear) { return remove_starting_at(watch_list, linear); }
+
+void add_read_watch(WriteWatch watch)
 {
-    const auto found = std::find_if(watch_list.begin(), watch_list.end(),
-                                    [linear](const WriteWatch& w) { return w.linear == linear; });
-    if (found == watch_list.end())
-        return std::nullopt;
-    const WriteWatch removed = *found;
-    watch_list.erase(found);
     ++debug_points_generation;
-    return removed;
+    read_watch_list.push_back(watch);
+}
+
+const std::vector<WriteWatch>& read_watches() { return read_watch_list; }
+
+std::optional<WriteWatch> remove_read_watch_at(std::uint32_t linear)
+{
+    return remove_starting_at(read_watch_list, linear);
 }
 
 void clear_watches()
 {
     ++debug_points_generation;
     watch_list.clear();
+    read_watch_list.clear();
 }

@@ -72,9 +72,11 @@ struct Block {
     std::uint32_t instruction_count;  // real instructions, without the end operation
     bool retired = false;
     bool counted = true;  // false for a single step's block: its caller counts
-    // A block that starts on a breakpoint: its first instruction's own handler, run when
-    // the breakpoint lets the run through.
+    // A block that starts on a breakpoint or outside the guest's code under the runaway
+    // detector: its first instruction's own handler, run when the checks let the run
+    // through; breakpoint_first: the detector's check is followed by the breakpoint's.
     Handler first_handler = nullptr;
+    bool breakpoint_first = false;
     std::vector<Op> ops;
     // Kept by the engine, so that a store into code finds the blocks it hits without
     // looking at the others: where the block sits in the list of live blocks, the

@@ -14,6 +14,7 @@
 #include "cpu/engine/instruction_decoder.h"
 #include "cpu/engine/outside_writes.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
 #include "cpu/engine/vga_window.h"
 #include "cpu/engine/write_log.h"
 #include "cpu/x87/host_stack.h"
@@ -200,8 +201,18 @@ bool starts_breakpoint(std::uint16_t cs, std::uint16_t ip)
     return !breakpoints().empty() && is_breakpoint(linear_address(cs, ip));
 }
 
+// Under the runaway detector a block lies wholly inside the guest's code, or is one
+// instruction outside it, so that the check at a block's start sees every instruction
+// outside (the ROM's handlers are short).
+bool ends_block_for_runaway(std::uint16_t cs, std::uint16_t start, std::uint16_t next)
+{
+    return runaway_detector_on &&
+           (outside_guest_code(linear_address(cs, start)) || outside_guest_code(linear_address(cs, next)));
+}
+
 // Decodes instructions from CS:IP until one ends the block, the length limit, the run's
-// stop IP, a breakpoint, or the end of the segment.
+// stop IP, a breakpoint, the edge of the guest's code under the runaway detector, or the
+// end of the segment.
 std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
 {
     auto b = std::make_unique<Block>();
@@ -214,7 +225,7 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     std::vector<FlagEffect> effects;
     effects.reserve(MAX_BLOCK_INSTRUCTIONS);
     for (unsigned n = 0; n < MAX_BLOCK_INSTRUCTIONS; ++n) {
-        if (n > 0 && (c.pos == engine_stop_ip || starts_breakpoint(cs, c.pos)))
+        if (n > 0 && (c.pos == engine_stop_ip || starts_breakpoint(cs, c.pos) || ends_block_for_runaway(cs, ip, c.pos)))
             break;
         Op op{};
         op.link = &unlinked_op;
@@ -247,6 +258,12 @@ std::unique_ptr<Block> decode_block(std::uint16_t cs, std::uint16_t ip)
     if (starts_breakpoint(cs, ip)) {
         b->first_handler = b->ops[0].fn;
         b->ops[0].fn = stop_at_breakpoint;
+    }
+    if (runaway_detector_on && outside_guest_code(b->linear)) {
+        b->breakpoint_first = b->first_handler != nullptr;
+        if (!b->breakpoint_first)
+            b->first_handler = b->ops[0].fn;
+        b->ops[0].fn = stop_on_runaway;
     }
     return b;
 }
@@ -382,6 +399,20 @@ ZEMBO_HANDLER void stop_at_breakpoint(ZEMBO_OP_PARAMS)
     }
     engine_stop = EngineStop::breakpoint;
     ZEMBO_MUSTTAIL return leave_before(op, ZEMBO_PARAM_NAMES);
+}
+
+ZEMBO_HANDLER void stop_on_runaway(ZEMBO_OP_PARAMS)
+{
+    const Block& b = *op->block;
+    if (b.linear == passing_runaway) {
+        passing_runaway = NO_LINEAR;
+    } else if (runaway_at(b.linear)) {
+        engine_stop = EngineStop::runaway;
+        ZEMBO_MUSTTAIL return leave_before(op, ZEMBO_PARAM_NAMES);
+    }
+    if (b.breakpoint_first)
+        ZEMBO_MUSTTAIL return stop_at_breakpoint(op, ZEMBO_PARAM_NAMES);
+    ZEMBO_MUSTTAIL return b.first_handler(op, ZEMBO_PARAM_NAMES);
 }
 
 void run_engine(std::int64_t budget)

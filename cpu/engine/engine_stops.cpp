@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "cpu/engine/byte_uses.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/execute.h"
 #include "cpu/engine/memory.h"
 #include "cpu/engine/op_handlers.h"
 #include "cpu/engine/operands.h"
+#include "cpu/engine/vga_window.h"
 #include "cpu/engine/write_log.h"
 
 namespace {
@@ -97,13 +99,20 @@ void clear_engine_stop()
     hits.clear();
 }
 
-// Calls f with the linear address of every watched byte.
+// Calls f with the linear address of every byte of the watches in list.
+template <class F>
+void for_each_byte_of(const std::vector<WriteWatch>& list, F f)
+{
+    for (const WriteWatch& watch : list)
+        for (std::uint32_t k = 0; k < watch.length; ++k)
+            f(wrap_address(watch.linear + k));
+}
+
+// Calls f with the linear address of every byte watched for writes.
 template <class F>
 void for_each_watched_byte(F f)
 {
-    for (const WriteWatch& watch : watches())
-        for (std::uint32_t k = 0; k < watch.length; ++k)
-            f(wrap_address(watch.linear + k));
+    for_each_byte_of(watches(), f);
 }
 
 // The watches whose bytes carry the attribute, and the generation of the list they were
@@ -111,20 +120,43 @@ void for_each_watched_byte(F f)
 // costs the watched bytes, not the megabyte.
 namespace {
 std::vector<WriteWatch> marked_watches;
+std::vector<WriteWatch> marked_read_watches;
 std::uint64_t marked_generation = ~std::uint64_t{0};
+
+bool read_watched(std::uint32_t linear)
+{
+    for (const WriteWatch& watch : marked_read_watches)
+        if (wrap_address(linear - watch.linear) < watch.length)
+            return true;
+    return false;
+}
+
+void mark_read_watches()
+{
+    for_each_byte_of(marked_read_watches, [](std::uint32_t a) {
+        if (!byte_use_awaits_read(a))
+            memory_attributes[a] &= static_cast<std::uint8_t>(~attribute::LOAD);
+    });
+    for_each_byte_of(read_watches(), [](std::uint32_t a) { memory_attributes[a] |= attribute::LOAD; });
+    marked_read_watches = read_watches();
+    load_attributes_marked = byte_uses || !read_watches().empty();
+    refresh_loads_noticed();
+}
+
 }  // namespace
 
 void mark_watched_bytes()
 {
     if (marked_generation != debug_points_generation) {
-        for (const WriteWatch& watch : marked_watches)
-            for (std::uint32_t k = 0; k < watch.length; ++k)
-                memory_attributes[wrap_address(watch.linear + k)] &= static_cast<std::uint8_t>(~attribute::WATCH);
+        for_each_byte_of(marked_watches, [](std::uint32_t a) {
+            memory_attributes[a] &= static_cast<std::uint8_t>(~attribute::WATCH);
+        });
         for_each_watched_byte([](std::uint32_t a) { memory_attributes[a] |= attribute::WATCH; });
         marked_watches = watches();
+        mark_read_watches();
         marked_generation = debug_points_generation;
     }
-    any_watch_marked = !watches().empty();
+    any_watch_marked = !watches().empty() || !read_watches().empty();
     take_watched_values();
     take_followed_values();
 }
@@ -155,6 +187,23 @@ void note_watch_hit(std::uint32_t linear, std::uint8_t value, std::uint16_t serv
 }  // namespace
 
 void watched_byte_stored(std::uint32_t linear, std::uint8_t value) { note_watch_hit(linear, value, NO_SERVICE); }
+
+void byte_loaded(std::uint32_t linear, std::uint8_t value)
+{
+    if (byte_uses)
+        byte_use_loaded(linear);
+    if (!read_watched(linear)) {
+        memory_attributes[linear] &= static_cast<std::uint8_t>(~attribute::LOAD);
+        return;
+    }
+    if (watch_stops_muted)
+        return;
+    const auto same = std::find_if(hits.begin(), hits.end(), [&](const WatchHit& h) { return h.read && h.linear == linear; });
+    if (same == hits.end())
+        hits.push_back({linear, value, value, {}, NO_SERVICE, true});
+    engine_stop = EngineStop::watch;
+    cut_running_block();
+}
 
 void watched_bytes_changed_by_service(std::uint8_t service)
 {

@@ -7,7 +7,9 @@
 
 // Why the engine left, when neither its budget nor the guest (RET, an unknown opcode)
 // decided it.
-enum class EngineStop : std::uint8_t { none, breakpoint, watch };
+// runaway: the next instruction is outside the guest's code (runaway.h); irq: the PC
+// took an IRQ whose handler's entry the debugger stops at, and ran nothing after it.
+enum class EngineStop : std::uint8_t { none, breakpoint, watch, runaway, irq };
 inline EngineStop engine_stop = EngineStop::none;
 
 constexpr std::uint32_t NO_LINEAR = 0xFFFFFFFF;
@@ -22,8 +24,8 @@ struct GuestIp {
 // No service wrote: a guest instruction did.
 constexpr std::uint16_t NO_SERVICE = 0xFFFF;
 
-// A watched byte that the instruction at `by` wrote (the same value again included); one
-// per byte and instruction, with the value before the instruction and the one it left.
+// A watched byte that the instruction at `by` wrote (the same value again included), or
+// a byte watched for reads that it loaded; one per byte and instruction, with the value before the instruction and the one it left.
 // `service`: the BIOS or DOS service (its interrupt number) that wrote it on the guest's
 // behalf, run by the ROM stub at `by`.
 struct WatchHit {
@@ -31,10 +33,11 @@ struct WatchHit {
     std::uint8_t old_value, new_value;
     GuestIp by;
     std::uint16_t service = NO_SERVICE;
+    bool read = false;  // a watched byte that the instruction loaded: its value is old_value
 };
 const std::vector<WatchHit>& watch_hits();
 
-// Whether any byte has the WATCH attribute (since the last mark_watched_bytes).
+// Whether any watch on writes or reads is marked (since the last mark_watched_bytes).
 inline bool any_watch_marked = false;
 
 // Set while a run finishes the REP that a watch stopped (it stops once per instruction):
@@ -57,6 +60,10 @@ void take_watched_values();
 
 // From the store's rare path: a byte with the WATCH attribute was stored.
 void watched_byte_stored(std::uint32_t linear, std::uint8_t value);
+
+// From the load's rare path: a byte with the LOAD attribute was loaded, its value `value`.
+// The byte map notes its first read; a watch on reads stops the run after the instruction.
+void byte_loaded(std::uint32_t linear, std::uint8_t value);
 
 // After a BIOS or DOS service ran: the watched bytes it changed are hits of that service.
 // (Its writes are seen by what they change: one that leaves a byte as it was is not.)

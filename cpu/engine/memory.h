@@ -29,8 +29,11 @@ constexpr std::uint32_t linear_address(std::uint16_t segment, std::uint32_t offs
 // One attribute byte per guest byte answers, on every store, whether anything but
 // memory must hear of it: decoded code, the VGA window that has a display copy, the
 // bytes the debugger watches or follows, and the guest's bytes not yet written when a byte
-// map is kept. The byte after the last one marks the 1 MB wrap, so that a
-// word store's one load of two attributes also catches a word that wraps.
+// map is kept; and, on a -x load, whether it must be heard (the planar VGA window, the
+// bytes whose reads the debugger watches, the guest's bytes not yet read when a byte map
+// is kept). The byte after the last one marks the 1 MB wrap, so that a word store's one
+// load of two attributes also catches a word that wraps; the three after it stay clear
+// for a doubleword load's four.
 namespace attribute {
 constexpr std::uint8_t CODE = 1;
 constexpr std::uint8_t VGA = 2;
@@ -39,8 +42,12 @@ constexpr std::uint8_t WRAP = 8;
 constexpr std::uint8_t PLANAR = 16;  // the -x VGA's window through its graphics controller
 constexpr std::uint8_t USE_MAP = 32;
 constexpr std::uint8_t FOLLOW = 64;  // a byte whose writers the debugger lists
+constexpr std::uint8_t LOAD = 128;   // a byte whose loads the debugger or the byte map hears of
 }  // namespace attribute
-inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 1];
+inline std::uint8_t memory_attributes[GUEST_MEMORY_SIZE + 4];
+
+// Whether any byte carries attribute::LOAD.
+inline bool load_attributes_marked = false;
 
 [[maybe_unused]] inline const bool memory_wrap_marked = [] {
     memory_attributes[GUEST_MEMORY_SIZE] = attribute::WRAP;

@@ -45,6 +45,7 @@ ZEMBO_HANDLER void follow_transfer(ZEMBO_OP_PARAMS);
 // The first operation of a block that starts on a breakpoint: the run leaves before the
 // instruction, unless it is the one the run starts on.
 ZEMBO_HANDLER void stop_at_breakpoint(ZEMBO_OP_PARAMS);
+ZEMBO_HANDLER void stop_on_runaway(ZEMBO_OP_PARAMS);
 
 // The blocks that ran to their end last, for the debugger's "last", as the operations
 // they ended at. When the engine leaves, the entries are turned into instruction

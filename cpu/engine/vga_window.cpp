@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cpu/engine/engine_stops.h"
 #include "devices/vga/vga.h"
 
 namespace {
@@ -12,6 +13,7 @@ constexpr std::uint32_t ROUTED_END = 0xC0000;
 void clear_routing()
 {
     planar_window_routed = false;
+    refresh_loads_noticed();
     for (std::uint32_t a = ROUTED_BASE; a < ROUTED_END; ++a)
         memory_attributes[a] &= static_cast<std::uint8_t>(~(attribute::VGA | attribute::PLANAR));
 }
@@ -32,6 +34,7 @@ void route_vga_window(Vga& vga)
     for (std::uint32_t a = w.base; a < w.base + w.size; ++a)
         memory_attributes[a] |= attribute::PLANAR;
     planar_window_routed = true;
+    refresh_loads_noticed();
 }
 
 void unroute_vga_window()
@@ -46,8 +49,10 @@ void load_noticed()
     for (unsigned k = 0; k < noticed_load.bytes; ++k) {
         const std::uint32_t at = wrap_address(noticed_load.address + k);
         std::uint8_t byte = guest_memory[at];
-        if (pc_vga != nullptr && (memory_attributes[at] & attribute::PLANAR) != 0)
+        if (pc_vga != nullptr && !noticed_load.as_it_is && (memory_attributes[at] & attribute::PLANAR) != 0)
             byte = pc_vga->bus_read(at).value_or(byte);
+        if ((memory_attributes[at] & attribute::LOAD) != 0)
+            byte_loaded(at, byte);
         value |= std::uint32_t{byte} << (8 * k);
     }
     noticed_load.value = value;

@@ -84,7 +84,7 @@ struct Translate {
         } else {
             offset &= 0xFFFF;
         }
-        set_byte_register<reg::AL>(s, load_guest<Byte>(segment_base[op.seg] + offset));
+        set_byte_register<reg::AL>(s, load_heard<Byte>(segment_base[op.seg] + offset));
         return Flow::next;
     }
 };

@@ -59,8 +59,8 @@ struct FarTransfer {
         Word segment;
         if constexpr (FromMemory) {
             const std::uint32_t at = Form::locate(op, s).linear;
-            offset = load_guest<T>(at);
-            segment = load_guest<Word>(at + sizeof(T));
+            offset = load_heard<T>(at);
+            segment = load_heard<Word>(at + sizeof(T));
         } else {
             offset = static_cast<T>(op.imm);
             segment = static_cast<Word>(op.imm2);

@@ -49,7 +49,7 @@ struct CompareExchange8 {
     static void execute(const Op& op, Live& s)
     {
         const std::uint32_t at = M::locate(op, s).linear;
-        const Dword low = load_guest<Dword>(at), high = load_guest<Dword>(at + 4);
+        const Dword low = load_heard<Dword>(at), high = load_heard<Dword>(at + 4);
         const bool equal = low == dword_register(s, reg::AX) && high == dword_register(s, reg::DX);
         if (equal) {
             store_guest<Dword>(at, dword_register(s, reg::BX));

@@ -63,7 +63,7 @@ struct Enter {
             Word outer = word_register<reg::BP>(s);
             for (unsigned i = 1; i < level; ++i) {
                 outer = static_cast<Word>(outer - sizeof(T));
-                pc_push<T>(s, load_guest<T>(wrap_address(segment_base[2] + outer)));
+                pc_push<T>(s, load_heard<T>(wrap_address(segment_base[2] + outer)));
             }
             pc_push<T>(s, frame);
         }
@@ -90,8 +90,8 @@ struct LoadFarPointer {
     {
         using T = typename R::Value;
         const std::uint32_t at = Form::locate(op, s).linear;
-        const T offset = load_guest<T>(at);
-        const Word segment = load_guest<Word>(at + sizeof(T));
+        const T offset = load_heard<T>(at);
+        const Word segment = load_heard<Word>(at + sizeof(T));
         R::write({}, op, s, offset);
         set_segment(op.imm, segment);
     }
@@ -106,8 +106,8 @@ struct Bound {
         using T = typename R::Value;
         using Signed = std::make_signed_t<T>;
         const std::uint32_t at = Form::locate(op, s).linear;
-        const auto lower = static_cast<Signed>(load_guest<T>(at));
-        const auto upper = static_cast<Signed>(load_guest<T>(at + sizeof(T)));
+        const auto lower = static_cast<Signed>(load_heard<T>(at));
+        const auto upper = static_cast<Signed>(load_heard<T>(at + sizeof(T)));
         const auto index = static_cast<Signed>(R::read({}, op, s));
         if (index >= lower && index <= upper)
             return Flow::next;

@@ -27,6 +27,7 @@ bool attend_to_interrupts()
         return false;
     if (cpu.IF == 0)
         return true;
+    irq_vector_just_taken = pending;
     pc_board->acknowledge_interrupt();
     take_interrupt(*pending);
     return false;

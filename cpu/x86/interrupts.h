@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "cpu/engine/pc_state.h"
 #include "cpu/engine/op_handlers.h"
@@ -18,6 +19,10 @@ void take_interrupt(std::uint8_t vector);
 // Brings the PC's devices up to guest time and, with IF set, takes the interrupt the PIC
 // has pending. Returns whether one is pending that IF holds off.
 bool attend_to_interrupts();
+
+// The vector of the IRQ that attend_to_interrupts took, until the run step that looks at
+// it for the debugger's stop on the entry into an IRQ's handler takes it away.
+inline std::optional<std::uint8_t> irq_vector_just_taken;
 
 // Guest time inside an engine run. The run loop records the instruction count and the
 // budget each run starts with; a port access then sets the clock to its own instruction

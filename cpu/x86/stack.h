@@ -18,7 +18,7 @@ inline void pc_push(Live& s, T value)
 template <OperandWidth T>
 inline T pc_pop(Live& s)
 {
-    const T value = load_guest<T>(pc_stack_top(s));
+    const T value = load_heard<T>(pc_stack_top(s));
     step_stack_pointer(s, static_cast<std::int64_t>(sizeof(T)));
     return value;
 }

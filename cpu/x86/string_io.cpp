@@ -134,12 +134,10 @@ struct StringInstruction {
                 return beyond_segment();
             return Flow::next;
         } else {
-            // Only a REP that stores can meet a watch; the loop looks for one only while
-            // watches are set.
-            constexpr bool stores = S == StringOp::movs || S == StringOp::stos || S == StringOp::ins;
-            if constexpr (stores)
-                if (any_watch_marked) [[unlikely]]
-                    return repeat_watched(op, s);
+            // Every REP stores or loads, so may meet a watch; the loop looks for one only
+            // while watches are set.
+            if (any_watch_marked) [[unlikely]]
+                return repeat_watched(op, s);
             return repeat<false>(op, s);
         }
     }
@@ -167,8 +165,8 @@ struct StringInstruction {
                 ++iterations;
                 count = (count - 1) & mask;
                 Index::set(s, reg::CX, count);
-                // A watched write stops the run after its iteration: one stop per
-                // instruction, CX and DI where that iteration left them.
+                // A watched write or read stops the run after its iteration: one stop
+                // per instruction, CX, SI and DI where that iteration left them.
                 if (WatchStops && engine_stop == EngineStop::watch) [[unlikely]] {
                     if (count == 0)
                         break;

@@ -43,14 +43,16 @@ struct Escape {
 };
 
 // The memory operand's bytes in the guest's memory, where the host instruction reads or
-// writes them: for a load, when they do not wrap at 1 MB; for a store, when moreover
-// nothing besides memory must hear of it (decoded code, the display copy, a watch...).
+// writes them: for a load, when they do not wrap at 1 MB and no watch on reads nor the
+// byte map must hear of loads; for a store, when nothing besides memory must hear of it
+// (decoded code, the display copy, a watch...).
 // Otherwise they go through a copy, byte by byte with the guest's rules, as the handlers'
 // accesses do.
 template <class Bits>
 std::uint8_t* loaded_in_place(std::uint32_t a)
 {
-    return a <= GUEST_MEMORY_SIZE - sizeof(Bits) ? guest_memory + a : nullptr;
+    const std::uint8_t* memory = unheard_loads_memory;
+    return memory != nullptr && a <= GUEST_MEMORY_SIZE - sizeof(Bits) ? guest_memory + a : nullptr;
 }
 
 template <class Bits>
@@ -68,7 +70,7 @@ Bits read_operand(std::uint32_t a)
 {
     Bits v = 0;
     for (unsigned k = sizeof(Bits); k-- > 0;)
-        v = static_cast<Bits>((v << 8) | read_byte(a + k));
+        v = static_cast<Bits>((v << 8) | x87_memory.read8(a + k));
     return v;
 }
 

@@ -32,10 +32,20 @@ public:
 protected:
     ~X87Memory() = default;
 
+    // Where reads may be taken straight from while it points to a megabyte (addresses
+    // wrapped within it), so that a wide read costs no call per byte; while it points to
+    // null, or is null itself, every byte goes through read8.
+    const std::uint8_t* const* direct_reads = nullptr;
+
 private:
     std::uint64_t read_bytes(std::uint32_t linear, unsigned count)
     {
         std::uint64_t value = 0;
+        if (direct_reads != nullptr && *direct_reads != nullptr) {
+            for (unsigned i = count; i-- > 0;)
+                value = (value << 8) | (*direct_reads)[(linear + i) & 0xFFFFF];
+            return value;
+        }
         for (unsigned i = count; i-- > 0;)
             value = (value << 8) | read8(linear + i);
         return value;

@@ -133,12 +133,14 @@ TEST(CommandLine, IgnoredArgumentsAreReported)
 }
 
 // -l takes the next argument as the listing's name, as typed (even one that looks like an
-// option); -m asks for the byte map.
+// option); -m asks for the byte map, -rw for the runaway detector.
 TEST(CommandLine, ListingAndByteMap)
 {
-    const CommandLine named = parse_command_line({"zembo", "intro", "-L", "Src/Intro.LST", "/map"});
+    const CommandLine named = parse_command_line({"zembo", "intro", "-L", "Src/Intro.LST", "/map", "/RW"});
     EXPECT_EQ(named.listing_file, "Src/Intro.LST");
     EXPECT_TRUE(named.byte_map);
+    EXPECT_TRUE(named.runaway);
+    EXPECT_TRUE(parse_command_line({"zembo", "intro", "-runaway"}).runaway);
     EXPECT_EQ(named.file_name, "intro.com");
     const CommandLine odd = parse_command_line({"zembo", "-listing", "-x", "intro"});
     EXPECT_EQ(odd.listing_file, "-x");
@@ -146,6 +148,7 @@ TEST(CommandLine, ListingAndByteMap)
     const CommandLine none = parse_command_line({"zembo", "intro", "-l"});
     EXPECT_EQ(none.listing_file, "");
     EXPECT_FALSE(none.byte_map);
+    EXPECT_FALSE(none.runaway);
 }
 
 }  // namespace

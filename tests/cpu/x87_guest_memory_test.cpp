@@ -31,4 +31,18 @@ TEST(X87GuestMemory, StoresReachTheDisplayCopy)
     set_display_buffer(nullptr);
 }
 
+// A wide load is taken straight from guest memory, wrapped at 1 MB as byte by byte.
+TEST(X87GuestMemory, WideLoadsWrapAtOneMegabyte)
+{
+    reset_machine();
+    GuestX87Memory memory;
+    guest_memory[0xFFFFE] = 0x78;
+    guest_memory[0xFFFFF] = 0x56;
+    guest_memory[0x00000] = 0x34;
+    guest_memory[0x00001] = 0x12;
+    EXPECT_EQ(memory.read16(0xFFFFF), 0x3456);
+    EXPECT_EQ(memory.read32(0xFFFFE), 0x12345678u);
+    EXPECT_EQ(memory.read8(0xFFFFF), 0x56);
+}
+
 }  // namespace

@@ -15,8 +15,9 @@ TEST(ByteMap, EachByteShowsWhatTheRunDidToIt)
     EXPECT_EQ(run.exit_status, 0);
     const std::vector<std::uint8_t> map = read_whole_file(folder.path / "pc_byte_map.map");
     // 0100 the opcode of MOV AL,[table] read by MOV AH,[start]: "+"; 0110 the operand of
-    // MOV CL written before it runs: "*"; 011A the NOP behind the taken JE: "."; then
-    // table read, result written, counter read and written, three bytes untouched.
+    // MOV CL written before it runs: "*"; 0124 the NOP behind the taken JE: "."; then
+    // table read, result written, counter read and written, the byte read through SI and
+    // the word the x87 loaded through BX, three bytes untouched.
     EXPECT_EQ(std::string(map.begin(), map.end()), golden_text("pc_byte_map.map"));
 }
 
