@@ -69,8 +69,8 @@ template <class Bits>
 Bits read_operand(std::uint32_t a)
 {
     Bits v = 0;
-    for (unsigned k = sizeof(Bits); k-- > 0;)
-        v = static_cast<Bits>((v << 8) | x87_memory.read8(a + k));
+    for (unsigned k = 0; k < sizeof(Bits); ++k)
+        v = static_cast<Bits>(v | Bits{x87_memory.read8(a + k)} << (8 * k));
     return v;
 }
 

@@ -46,8 +46,9 @@ private:
                 value = (value << 8) | (*direct_reads)[(linear + i) & 0xFFFFF];
             return value;
         }
-        for (unsigned i = count; i-- > 0;)
-            value = (value << 8) | read8(linear + i);
+        // In address order, as every other load hears of its bytes.
+        for (unsigned i = 0; i < count; ++i)
+            value |= std::uint64_t{read8(linear + i)} << (8 * i);
         return value;
     }
     void write_bytes(std::uint32_t linear, std::uint64_t value, unsigned count)

@@ -79,6 +79,19 @@ TEST(ReadWatches, StopAfterEachInstructionThatReads)
     EXPECT_EQ(occurrences_of(out, "Lecture surveillee en"), std::size(read_stops));
 }
 
+// A wide operand's bytes are named in address order, by the x87 as by an integer load.
+TEST(ReadWatches, NameAWideOperandsBytesInAddressOrder)
+{
+    const std::string out = pc_session("pc_reads_wide", "wr\n0109 4\ng\ng\n");
+    for (const char* reader : {"0190:0100", "0190:0104"}) {
+        SCOPED_TRACE(reader);
+        std::string lines;
+        for (const char* byte : {"01A09 : 11", "01A0A : 22", "01A0B : 33", "01A0C : 44"})
+            lines += std::string("Lecture surveillee en ") + byte + " par " + reader + "\n";
+        EXPECT_TRUE(has(out, lines)) << out;
+    }
+}
+
 TEST(ReadWatches, ListedTakenAwayAndCleared)
 {
     const std::string out = pc_session("pc_reads", "wr\n0128 2\nw\n0128 1\nwl\nwr\n0128\nwl\nwc\nwl\nq\n");
