@@ -298,7 +298,7 @@ void toggle_condition_stop_command()
     read_word_or_end(word);
     discard_rest_of_line();
     if (!toggle_condition_stop(word))
-        std::fputs("Condition illisible : registre, =, != , < ou >, valeur en hexadecimal (AX=0013)\n", stdout);
+        std::fputs("Condition illisible : registre, =, !=, < ou >, valeur en hexadecimal (AX=0013)\n", stdout);
 }
 
 std::string instruction_stop_list_text()

@@ -68,7 +68,8 @@ TEST(InstructionStops, UnreadableStopsAreRefused)
     const std::string out = pc_session("x_rings", "bi\nzz\nbi\n10 13 14\nbp\nzz\nbr\nQQ=1\nbr\nAX\nbr\nAX=10000\nbr\nAX=zz\nbl\nq\n");
     EXPECT_EQ(occurrences_of(out, "Interruption illisible"), 2u);
     EXPECT_TRUE(has(out, "Port illisible"));
-    EXPECT_EQ(occurrences_of(out, "Condition illisible"), 4u);
+    EXPECT_EQ(occurrences_of(out, "Condition illisible : registre, =, !=, < ou >, valeur en hexadecimal (AX=0013)\n"),
+              4u);
     EXPECT_FALSE(has(out, "Autres arrets"));
 }
 
