@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/text_screen.h"
 #include "app/time_checkpoints.h"
+#include "cpu/engine/byte_uses.h"
 #include "cpu/engine/debug_points.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -66,6 +67,7 @@ void start_machine_afresh(const Session& session)
     give_start_inputs_again();
     replay_inputs_from(0);
     forget_decoded_code();
+    restore_program_byte_uses({});
     forget_last_executed();
     clear_engine_stop();
     // The counts are those of the instructions that led to the present machine.
