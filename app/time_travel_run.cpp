@@ -22,7 +22,9 @@
 #include "cpu/engine/pc_snapshot.h"
 #include "cpu/engine/run_stats.h"
 #include "cpu/engine/write_log.h"
+#include "cpu/x86/interrupts.h"
 #include "cpu/x86/start.h"
+#include "debugger/instruction_stops.h"
 #include "debugger/stops_aside.h"
 #include "debugger/time_travel.h"
 #include "devices/guest_clock.h"
@@ -82,12 +84,21 @@ struct Replay {
     std::uint64_t from = 0;
 };
 
+bool is_debugger_stop(RunResult result)
+{
+    return result == RunResult::breakpoint || result == RunResult::watch || result == RunResult::stop_condition;
+}
+
 // The machine started afresh, put in the state of the newest checkpoint before target,
 // and run silently to it. What the run printed on its way (the guest's DOS output, an
-// unknown instruction met again) is not printed again.
-Replay replay_to(Session& session, std::uint64_t target)
+// unknown instruction met again) is not printed again. With newest_stop, the stops set
+// now stop the run on its way as they stop a forward run, and the newest before `before`
+// is kept there.
+Replay replay_to(Session& session, std::uint64_t target, std::optional<RunStop>* newest_stop = nullptr,
+                 std::uint64_t before = 0)
 {
     start_machine_afresh(session);
+    irq_vector_just_taken.reset();
     resume_from_checkpoint_before(target);
     Replay replay{RunResult::went_back, instruction_count};
     replayed_instructions += target - std::min(target, instruction_count);
@@ -101,7 +112,15 @@ Replay replay_to(Session& session, std::uint64_t target)
     while (instruction_count < target) {
         RunRequest request{RunKind::count};
         request.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(target - instruction_count, UINT32_MAX));
+        const std::uint64_t from = instruction_count;
         const RunResult ran = run_guest(unpaced, request);
+        if (newest_stop != nullptr && is_debugger_stop(ran) && instruction_count > from) {
+            if (instruction_count < before)
+                *newest_stop = RunStop{instruction_count,
+                                       ran == RunResult::stop_condition && instruction_stop_entered_irq()};
+            clear_engine_stop();
+            continue;
+        }
         if (ran != RunResult::count_done) {
             replay.result = ends_session(ran) ? ran : RunResult::went_back;
             break;
@@ -159,10 +178,44 @@ RunResult find_writes_of(Session& session, const std::vector<std::uint32_t>& pla
 
 }  // namespace
 
+RunResult travel_to_last_stop(Session& session)
+{
+    const std::uint64_t present = instruction_count;
+    replay_at_full_speed = true;
+    replayed_instructions = 0;
+    replay_diverged = false;
+    // The history searched from the present back, one stretch between checkpoints at a
+    // time, with the stops on and the followed bytes' writes not noted again.
+    std::optional<RunStop> found;
+    Replay replay;
+    std::uint64_t end = present;
+    write_log_paused = true;
+    for (;;) {
+        replay = replay_to(session, end, &found, present);
+        if (found || replay.result != RunResult::went_back || replay.from == 0 || replay.from < history_begins_at)
+            break;
+        end = replay.from;
+    }
+    write_log_paused = false;
+    replay_at_full_speed = false;
+    if (replay.result != RunResult::went_back)
+        return replay.result;
+    const RunResult result = travel_back(session, found ? found->instruction : present, {});
+    if (result == RunResult::went_back && !found)
+        return RunResult::no_stop_before;
+    // The IRQ due there taken, as the stop on its entry ("bq") left it: the next run runs
+    // the handler's first instruction instead of stopping there again.
+    if (result == RunResult::went_back && found->into_irq) {
+        take_due_interrupt();
+        irq_vector_just_taken.reset();
+    }
+    return result;
+}
+
 RunResult travel_back(Session& session, std::uint64_t target, const std::vector<std::uint32_t>& note_writes_of)
 {
     drop_writes_after(target);
-    drop_stops_after(target);
+    drop_retraces_after(target);
     DebugPointsAside aside;
     replay_at_full_speed = true;
     replayed_instructions = 0;

@@ -44,6 +44,13 @@ const Travel travels[] = {
     {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\n5\n", "c\nA\nx\nBX 7\nc\n5\n"},
     {"1000", "c\nA\ne\n0140 7\nj\n0131\nc\nA\ncb\nF\nc\nF\n", "c\nA\ne\n0140 7\nj\n0131\nc\nA\n"},
     {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\nF\nx\nCX 3\nc\nF\n", "c\n5\nx\nCX 3\nc\nF\n"},
+    // "gb" goes to where a forward run with the stops set now would have stopped last: a
+    // breakpoint set after the run (the STOSB before the one at 1000, 16 instructions a
+    // pixel: 984 is 3D8), across timer interrupts too (at -c 1 they move the STOSBs to 981
+    // and 965, and the run ends in the timer's handler, CS F000); a stop cleared is no stop.
+    {"1000", "c\n3E8\nb\n013D\ngb\n", "c\n3D8\nb\n013D\n"},
+    {"1", "c\n3E8\nb\n0190:013D\ngb\ngb\n", "c\n3C5\nb\n0190:013D\n"},  // 981, then 965 (3C5)
+    {"1000", "b\n013D\ng\ng\nbc\ngb\n", "b\n013D\ng\ng\nbc\n"},
 };
 
 TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
