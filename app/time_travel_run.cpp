@@ -122,7 +122,9 @@ Replay replay_to(Session& session, std::uint64_t target, std::optional<RunStop>*
             continue;
         }
         if (ran != RunResult::count_done) {
-            replay.result = ends_session(ran) ? ran : RunResult::went_back;
+            // Ctrl+C ends a search for a stop, which may run the whole history again.
+            const bool search_given_up = newest_stop != nullptr && ran == RunResult::interrupted;
+            replay.result = ends_session(ran) || search_given_up ? ran : RunResult::went_back;
             break;
         }
     }
@@ -198,6 +200,10 @@ RunResult travel_to_last_stop(Session& session)
     }
     write_log_paused = false;
     replay_at_full_speed = false;
+    if (replay.result == RunResult::interrupted) {
+        const RunResult back = travel_back(session, present, {});
+        return back == RunResult::went_back ? RunResult::interrupted : back;
+    }
     if (replay.result != RunResult::went_back)
         return replay.result;
     const RunResult result = travel_back(session, found ? found->instruction : present, {});

@@ -131,6 +131,11 @@ bool instruction_stops_set()
     return !instruction_stops_suspended && (!interrupt_stops.empty() || !port_stops.empty() || !condition_stops.empty());
 }
 
+bool any_instruction_stop()
+{
+    return !interrupt_stops.empty() || !port_stops.empty() || !condition_stops.empty() || !irq_stops.empty();
+}
+
 bool irq_stops_set() { return irq_stops_armed && !instruction_stops_suspended && !irq_stops.empty(); }
 
 bool irq_stop_met(int irq)

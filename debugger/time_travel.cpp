@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "cpu/engine/debug_points.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
+#include "debugger/instruction_stops.h"
 #include "debugger/run_commands.h"
 
 namespace {
@@ -94,6 +97,12 @@ void go_back_command()
 {
     if (!can_go_back_to(history_begins_at))
         return;
+    // With nothing that stops a run, the history is not searched.
+    if (breakpoints().empty() && watches().empty() && read_watches().empty() && !any_instruction_stop() &&
+        !runaway_detector_on) {
+        std::fputs("Retour impossible : aucun arret avant celui-ci\n", stdout);
+        return;
+    }
     RunRequest request{RunKind::back};
     request.to_last_stop = true;
     request_run(request);

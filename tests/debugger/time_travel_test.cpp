@@ -2,6 +2,9 @@
 // at that instruction, and going forward again gives the same future.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/session_checks.h"
 
 namespace {
@@ -109,6 +112,27 @@ TEST(TimeTravel, FindsACrashsCauseBackwards)
         << out;
     EXPECT_NE(out.find("Retour a l'instruction 2003\n>0190:010D C7071901  MOV WORD [BX],0119"), std::string::npos);
     EXPECT_NE(out.find("Retour a l'instruction 2002\n>0190:010B 89E3      MOV BX,SP"), std::string::npos);
+}
+
+// "gb" runs the history again until a stretch has a stop, one instruction at a time while
+// a stop of "bp" is set: Ctrl+C ends the search, and the machine is the present's.
+TEST(TimeTravel, CtrlCEndsTheSearchForAStop)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "demo");
+    ZemboProcess zembo(folder, {"demo", "-x"});
+    zembo.write("\nc\n2000000\nbp\n3DA\n");  // 33 million instructions, none reading 3DAh
+    ASSERT_TRUE(zembo.wait_for_output("Zembo :->", 3, 20000));
+    zembo.write("gb\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    zembo.interrupt();
+    ASSERT_TRUE(zembo.wait_for_output("Zembo :->", 4, 20000));
+    zembo.write("q\n");
+    const ProcessRun run = zembo.finish();
+    const std::string out = transcript_from_first_prompt(run.output);
+    EXPECT_EQ(out.find("Retour impossible"), std::string::npos) << "the search went on";
+    EXPECT_EQ(out.find("Retour a l'instruction"), std::string::npos);
+    EXPECT_EQ(out.substr(out.rfind("Instructions=")).substr(0, 32), "Instructions=2000000 (33554432) ");
 }
 
 // "debug.txt" counts the instructions that led to the present machine, as a forward run
