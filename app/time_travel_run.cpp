@@ -220,13 +220,21 @@ RunResult travel_to_last_stop(Session& session)
 
 RunResult travel_back(Session& session, std::uint64_t target, const std::vector<std::uint32_t>& note_writes_of)
 {
+    // A full list that loses the future's writes may have had older ones before it: those
+    // are found again, so that it holds the last writes before the machine gone back to.
+    std::vector<std::uint32_t> shortened;
+    for (const auto& [place, writes] : followed_writes())
+        if (writes.size() == LOGGED_WRITES_PER_BYTE && writes.back().instruction > target)
+            shortened.push_back(place);
     drop_writes_after(target);
     drop_retraces_after(target);
     DebugPointsAside aside;
     replay_at_full_speed = true;
     replayed_instructions = 0;
     replay_diverged = false;
-    const RunResult result = !note_writes_of.empty() ? find_writes_of(session, note_writes_of) : replay_to(session, target).result;
+    RunResult result = !note_writes_of.empty() ? find_writes_of(session, note_writes_of) : replay_to(session, target).result;
+    if (result == RunResult::went_back && !shortened.empty())
+        result = find_writes_of(session, shortened);
     replay_at_full_speed = false;
     return result;
 }
