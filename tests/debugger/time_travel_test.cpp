@@ -112,6 +112,13 @@ TEST(TimeTravel, FindsACrashsCauseBackwards)
         << out;
     EXPECT_NE(out.find("Retour a l'instruction 2003\n>0190:010D C7071901  MOV WORD [BX],0119"), std::string::npos);
     EXPECT_NE(out.find("Retour a l'instruction 2002\n>0190:010B 89E3      MOV BX,SP"), std::string::npos);
+
+    // A breakpoint on the store, set after the crash: "gb" goes to it.
+    const ProcessRun set_after = run_zembo(folder, {"pc_bad_ret", "-x", "-c", "1000"}, "\ng\nb\n010D\ngb\nq\n");
+    EXPECT_NE(set_after.output.find("Point d'arret pose en 01A0D (0190:010D)\n"), std::string::npos);
+    EXPECT_NE(set_after.output.find("Retour a l'instruction 2003\n>0190:010D C7071901  MOV WORD [BX],0119"),
+              std::string::npos)
+        << set_after.output;
 }
 
 // "gb" runs the history again until a stretch has a stop, one instruction at a time while
