@@ -117,7 +117,8 @@ Replay replay_to(Session& session, std::uint64_t target, std::optional<RunStop>*
         if (newest_stop != nullptr && is_debugger_stop(ran) && instruction_count > from) {
             if (instruction_count < before)
                 *newest_stop = RunStop{instruction_count,
-                                       ran == RunResult::stop_condition && instruction_stop_entered_irq()};
+                                       ran == RunResult::stop_condition && instruction_stop_entered_irq(),
+                                       unfinished_watch_stop != NO_LINEAR};
             clear_engine_stop();
             continue;
         }
@@ -215,6 +216,8 @@ RunResult travel_to_last_stop(Session& session)
         take_due_interrupt();
         irq_vector_just_taken.reset();
     }
+    if (result == RunResult::went_back && found->in_rep)
+        unfinished_watch_stop = linear_address(cpu.CS, cpu.IP);
     return result;
 }
 

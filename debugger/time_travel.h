@@ -27,10 +27,12 @@ inline bool history_kept = false;
 inline std::uint64_t history_begins_at = 0;
 
 // An instruction count at which a run stops, for "gb"; into_irq: the stop took the IRQ
-// due there and stood at its handler's first instruction.
+// due there and stood at its handler's first instruction; in_rep: a watch stopped a REP
+// string instruction there, which the next run finishes without stopping again.
 struct RunStop {
     std::uint64_t instruction;
     bool into_irq = false;
+    bool in_rep = false;
 };
 // The starts of the beam's vertical retraces as runs pass them, for "fb": the frame and
 // the instruction count at which guest time reached its retrace (a frame noted once).
