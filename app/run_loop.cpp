@@ -224,12 +224,10 @@ RunResult run_steps(Session& session, const RunRequest& request)
 
 RunResult run_guest(Session& session, const RunRequest& request)
 {
-    if (request.kind == RunKind::back) {
-        const RunResult back = travel_back(session, request.back_to, request.note_writes_of);
-        if (back == RunResult::went_back && request.into_irq_handler)
-            take_due_interrupt();
-        return back;
-    }
+    if (request.kind == RunKind::back && request.to_last_stop)
+        return travel_to_last_stop(session);
+    if (request.kind == RunKind::back)
+        return travel_back(session, request.back_to, request.note_writes_of);
     begin_run(session, request);
     // A run that starts with the end already asked for (a RET traced at the console) runs
     // one instruction, as every instruction is followed by the stop checks.

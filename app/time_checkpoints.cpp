@@ -9,6 +9,7 @@
 
 #include "app/recorded_inputs.h"
 #include "app/shared_pages.h"
+#include "cpu/engine/byte_uses.h"
 #include "cpu/engine/cpu_state.h"
 #include "cpu/engine/engine_stops.h"
 #include "cpu/engine/execute.h"
@@ -46,6 +47,7 @@ struct Checkpoint {
     ServicesState services;
     SharedPages memory;
     SharedPages rest;  // the -x block: CPU, devices, VGA, sound
+    std::vector<std::uint8_t> byte_uses;  // the byte map's, under -m
 };
 
 std::vector<Checkpoint> checkpoints;
@@ -67,7 +69,7 @@ void count_bytes_kept()
     std::unordered_set<const void*> seen;
     bytes_kept = 0;
     for (const Checkpoint& c : checkpoints)
-        bytes_kept += sizeof c + c.memory.count_unseen(seen) + c.rest.count_unseen(seen);
+        bytes_kept += sizeof c + c.memory.count_unseen(seen) + c.rest.count_unseen(seen) + c.byte_uses.size();
 }
 
 // Every other checkpoint dropped, the newest kept, and the spacing doubled.
@@ -146,7 +148,8 @@ void take_checkpoint()
     c.memory = SharedPages(guest_memory, GUEST_MEMORY_SIZE, before ? &before->memory : nullptr);
     const std::vector<std::uint8_t> rest = pc_snapshot_block();
     c.rest = SharedPages(rest.data(), rest.size(), before ? &before->rest : nullptr);
-    bytes_kept += sizeof c + c.memory.new_bytes() + c.rest.new_bytes();
+    c.byte_uses = program_byte_uses();
+    bytes_kept += sizeof c + c.memory.new_bytes() + c.rest.new_bytes() + c.byte_uses.size();
     checkpoints.push_back(std::move(c));
     if (bytes_kept + recorded_input_bytes() > memory_limit && checkpoints.size() > 1) {
         thin_checkpoints();
@@ -176,6 +179,7 @@ void resume_from_checkpoint_before(std::uint64_t target)
     forget_decoded_code();
     cpu = c.registers;
     cpu_waits_for_key = c.waits_for_key;
+    restore_program_byte_uses(c.byte_uses);
     replay_inputs_from(c.inputs_given);
     PcServices& pc = *pc_services;
     pc.arena = c.services.arena;

@@ -12,6 +12,7 @@
 #include "debugger/pixel_report.h"
 #include "debugger/register_table.h"
 #include "debugger/run_commands.h"
+#include "debugger/source_view.h"
 #include "debugger/time_travel.h"
 #include "debugger/trace_file.h"
 #include "debugger/who_wrote.h"
@@ -148,7 +149,7 @@ void unassemble()
     for (int line = 0; line < 10; ++line) {
         const bool current = address.segment == cpu.CS && offset == cpu.IP;
         const ListedLine listed = list_one(address.segment, offset, current);
-        std::fputs(listed.text.c_str(), stdout);
+        std::fputs(with_source(address.segment, offset, listed.text).c_str(), stdout);
         offset = static_cast<std::uint16_t>(offset + listed.length);
     }
 }

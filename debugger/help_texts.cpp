@@ -46,6 +46,21 @@ constexpr const char* added_command_lines[] = {
     "p(roceed) : execute l'instruction, un appel ou une boucle en entier\n",
     "c(ount)   : execute un nombre precis d'instructions\n",
     "l(ast)    : affiche les dernieres instructions executees\n",
+    "u         : desassemble dix instructions (avec -x)\n",
+    "wr        : surveille les lectures en memoire (avec -x)\n",
+    "bi        : arrete avant une interruption INT n\n",
+    "bp        : arrete sur un port d'entree ou de sortie\n",
+    "br        : arrete sur une condition sur un registre\n",
+    "bq        : arrete a l'entree d'un IRQ (avec -x)\n",
+    "qui / who : liste les dernieres ecritures d'un octet\n",
+    "px        : decrit un pixel de l'image et ses ecritures\n",
+    "f(rame)   : execute jusqu'a la trame suivante (avec -x)\n",
+    "tf        : ecrit une trace des instructions dans un fichier\n",
+    "tfb       : ecrit la trace des instructions passees (avec -x)\n",
+    "tb        : revient une instruction en arriere (avec -x)\n",
+    "cb        : revient un nombre precis d'instructions en arriere (avec -x)\n",
+    "gb        : revient au dernier arret (avec -x)\n",
+    "fb        : revient au debut de la trame precedente (avec -x)\n",
 };
 
 template <std::size_t N>

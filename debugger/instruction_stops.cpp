@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cpu/engine/machine_kind.h"
@@ -131,6 +133,11 @@ bool instruction_stops_set()
     return !instruction_stops_suspended && (!interrupt_stops.empty() || !port_stops.empty() || !condition_stops.empty());
 }
 
+bool any_instruction_stop()
+{
+    return !interrupt_stops.empty() || !port_stops.empty() || !condition_stops.empty() || !irq_stops.empty();
+}
+
 bool irq_stops_set() { return irq_stops_armed && !instruction_stops_suspended && !irq_stops.empty(); }
 
 bool irq_stop_met(int irq)
@@ -188,14 +195,19 @@ const std::string& instruction_stop_message() { return met; }
 
 bool toggle_interrupt_stop(const std::string& text)
 {
-    unsigned vector = 0, ah = 0;
-    char rest = 0;
-    const int read = std::sscanf(text.c_str(), "%2x %2x %c", &vector, &ah, &rest);
-    if (read < 1 || read > 2)
+    // One or two words of one or two hex digits each: "1FF" is no vector.
+    std::istringstream words(text);
+    std::vector<std::uint8_t> numbers;
+    for (std::string word; words >> word;) {
+        if (word.size() > 2 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        numbers.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+    if (numbers.empty() || numbers.size() > 2)
         return false;
-    InterruptStop stop{static_cast<std::uint8_t>(vector), std::nullopt};
-    if (read == 2)
-        stop.ah = static_cast<std::uint8_t>(ah);
+    InterruptStop stop{numbers[0], std::nullopt};
+    if (numbers.size() == 2)
+        stop.ah = numbers[1];
     const bool now_set = toggle(interrupt_stops, stop);
     std::printf("Arret sur %s %s\n", interrupt_text(stop).c_str(), now_set ? "pose" : "enleve");
     return true;
@@ -298,7 +310,7 @@ void toggle_condition_stop_command()
     read_word_or_end(word);
     discard_rest_of_line();
     if (!toggle_condition_stop(word))
-        std::fputs("Condition illisible : registre, =, != , < ou >, valeur en hexadecimal (AX=0013)\n", stdout);
+        std::fputs("Condition illisible : registre, =, !=, < ou >, valeur en hexadecimal (AX=0013)\n", stdout);
 }
 
 std::string instruction_stop_list_text()

@@ -11,6 +11,8 @@
 #include <string>
 
 bool instruction_stops_set();
+// Whether any of them (bi, bp, br, bq) is set, suspended or not.
+bool any_instruction_stop();
 // While the machine is run again to a past instruction, the stops are not looked at.
 inline bool instruction_stops_suspended = false;
 

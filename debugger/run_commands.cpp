@@ -159,14 +159,14 @@ void report_run_stop(RunResult stop)
 {
     if (trace_file_goes_on(stop))
         return;
+    if (stop == RunResult::no_stop_before)
+        std::fputs("Retour impossible : aucun arret avant celui-ci\n", stdout);
     if (machine_kind == MachineKind::pc && !stop_messages_shown) {
         clear_engine_stop();
         return;
     }
     if (stop == RunResult::watch)
         report_watch_hits();
-    if (stop == RunResult::breakpoint || stop == RunResult::watch || stop == RunResult::stop_condition)
-        note_run_stop({instruction_count, stop == RunResult::stop_condition && instruction_stop_entered_irq()});
     if (stop == RunResult::went_back && replay_diverged)
         std::fputs("Attention : la machine rejouee differe de la machine d'avant (une interruption prise "
                    "ailleurs qu'au premier passage)\n",

@@ -27,8 +27,9 @@ struct RunRequest {
     // RunKind::back to the present: the places newly followed ("qui", a pixel: bytes and
     // DAC entries, as the write log names them), whose past writes are found on the way.
     std::vector<std::uint32_t> note_writes_of = {};
-    // RunKind::back: then the IRQ due there is taken, as a stop on its entry ("bq") left it.
-    bool into_irq_handler = false;
+    // RunKind::back ("gb"): instead of back_to, the newest instruction before the present
+    // at which a forward run with the stops set now stops.
+    bool to_last_stop = false;
 };
 
 // Why a run or a console step came back: the reasons the debugger has control, then the
@@ -39,6 +40,7 @@ enum class RunResult {
     proceed_done,      // "proceed": back after the instruction stepped over
     frame_reached,     // "frame": the next retrace has begun (frame_report says which)
     went_back,         // "tb", "cb", "gb": the machine is as it was at that instruction
+    no_stop_before,    // "gb": no run stops before the present; the machine stays
     breakpoint,        // the next instruction is on a breakpoint
     watch,             // the last instruction changed a watched byte
     instruction_stop,  // an unknown opcode or a zero divisor, already reported

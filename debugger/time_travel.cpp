@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "cpu/engine/debug_points.h"
 #include "cpu/engine/run_stats.h"
+#include "cpu/engine/runaway.h"
+#include "debugger/instruction_stops.h"
 #include "debugger/run_commands.h"
 
 namespace {
-
-std::vector<RunStop> stops;
 
 struct Retrace {
     std::uint64_t frame;
@@ -17,26 +18,33 @@ struct Retrace {
 };
 std::vector<Retrace> retraces;
 
-// Asks for the run that takes the machine back to instruction `target`.
-void go_back_to(std::uint64_t target, bool into_irq = false)
+// Whether the machine can go back to instruction `target`; the reason why not said.
+bool can_go_back_to(std::uint64_t target)
 {
     if (!history_kept) {
         std::fputs("Retour impossible : seulement avec -x\n", stdout);
-        return;
+        return false;
     }
     if (!history_replayable) {
         std::fputs("Retour impossible : la machine a ete changee hors du programme (instantane, remise a zero)\n",
                    stdout);
-        return;
+        return false;
     }
     if (target < history_begins_at) {
         std::printf("Retour impossible : l'historique commence a l'instruction %llu\n",
                     static_cast<unsigned long long>(history_begins_at));
-        return;
+        return false;
     }
+    return true;
+}
+
+// Asks for the run that takes the machine back to instruction `target`.
+void go_back_to(std::uint64_t target)
+{
+    if (!can_go_back_to(target))
+        return;
     RunRequest request{RunKind::back};
     request.back_to = target;
-    request.into_irq_handler = into_irq;
     request_run(request);
 }
 
@@ -52,29 +60,14 @@ void note_console_change(ConsoleChange change, std::uint32_t where, std::uint32_
         history_replayable = false;
 }
 
-void note_run_stop(RunStop stop)
-{
-    if (stops.empty() || stops.back() != stop)
-        stops.push_back(stop);
-}
-
-std::optional<RunStop> last_stop_before(std::uint64_t now)
-{
-    for (auto k = stops.rbegin(); k != stops.rend(); ++k)
-        if (k->instruction < now)
-            return *k;
-    return std::nullopt;
-}
-
 void note_retrace(std::uint64_t frame, std::uint64_t instruction)
 {
     if (retraces.empty() || retraces.back().frame < frame)
         retraces.push_back({frame, instruction});
 }
 
-void drop_stops_after(std::uint64_t target)
+void drop_retraces_after(std::uint64_t target)
 {
-    std::erase_if(stops, [&](const RunStop& at) { return at.instruction > target; });
     std::erase_if(retraces, [&](const Retrace& r) { return r.instruction > target; });
 }
 
@@ -102,12 +95,17 @@ void count_back_command()
 
 void go_back_command()
 {
-    const std::optional<RunStop> stop = last_stop_before(instruction_count);
-    if (!stop) {
+    if (!can_go_back_to(history_begins_at))
+        return;
+    // With nothing that stops a run, the history is not searched.
+    if (breakpoints().empty() && watches().empty() && read_watches().empty() && !any_instruction_stop() &&
+        !runaway_detector_on) {
         std::fputs("Retour impossible : aucun arret avant celui-ci\n", stdout);
         return;
     }
-    go_back_to(stop->instruction, stop->into_irq);
+    RunRequest request{RunKind::back};
+    request.to_last_stop = true;
+    request_run(request);
 }
 
 void frame_back_command()

@@ -1,8 +1,8 @@
 // Going back in time under -x, where a run is a function of the instruction count and of
 // the inputs recorded on the way (the host's clock without -c, the keys): the machine is
 // started afresh and run, silently, to the instruction asked for. "tb" goes back one
-// instruction, "cb" a number of them, "gb" to the last stop by a breakpoint, a watch or
-// another stop, "fb" to the start of the previous frame (its vertical retrace). The
+// instruction, "cb" a number of them, "gb" to the last instruction at which a forward run
+// with the stops set now stops (a breakpoint, a watch, another stop), "fb" to the start of the previous frame (its vertical retrace). The
 // console's changes ("e", "x", "j", "n") are recorded too; a snapshot loaded and a reset
 // are not: after one of them, going back is refused.
 #pragma once
@@ -26,21 +26,19 @@ inline bool history_kept = false;
 // so long that the oldest history was given up.
 inline std::uint64_t history_begins_at = 0;
 
-// The instruction counts at which runs stopped, for "gb"; into_irq: the stop took the
-// IRQ due there and stood at its handler's first instruction.
+// An instruction count at which a run stops, for "gb"; into_irq: the stop took the IRQ
+// due there and stood at its handler's first instruction; in_rep: a watch stopped a REP
+// string instruction there, which the next run finishes without stopping again.
 struct RunStop {
     std::uint64_t instruction;
     bool into_irq = false;
-    bool operator==(const RunStop&) const = default;
+    bool in_rep = false;
 };
-void note_run_stop(RunStop stop);
-// The newest stop before `now`.
-std::optional<RunStop> last_stop_before(std::uint64_t now);
 // The starts of the beam's vertical retraces as runs pass them, for "fb": the frame and
 // the instruction count at which guest time reached its retrace (a frame noted once).
 void note_retrace(std::uint64_t frame, std::uint64_t instruction);
-// Stops and retraces after `target` are of the future that going back drops.
-void drop_stops_after(std::uint64_t target);
+// Retraces after `target` are of the future that going back drops.
+void drop_retraces_after(std::uint64_t target);
 
 // Can the machine be run again from the start to where it is now?
 bool can_replay();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace byte_use {
 constexpr std::uint8_t OPCODE = 1;   // the first byte of an instruction decoded to run
@@ -21,6 +22,13 @@ inline std::unique_ptr<std::uint8_t[]> byte_uses;
 
 // Starts keeping the map, for the `size` bytes from `first` (linear) on.
 void start_byte_uses(std::uint32_t first, std::uint32_t size);
+
+// The map of the guest's own bytes as it stands, for a checkpoint of the history (empty
+// while no map is kept), and put back when the machine goes back in time: the map is the
+// one of the run that led to the present machine. Empty gives the map before any run.
+// The bytes not yet written or read get back the attributes that make the engine tell.
+std::vector<std::uint8_t> program_byte_uses();
+void restore_program_byte_uses(const std::vector<std::uint8_t>& uses);
 
 // The decoder's side: the instruction at cs:ip has `length` bytes.
 inline void note_decoded_bytes(std::uint16_t cs, std::uint16_t ip, std::uint32_t length)

@@ -1,6 +1,7 @@
 #include "cpu/x86/frame_split.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "cpu/x86/interrupts.h"
@@ -10,7 +11,6 @@ namespace {
 
 FrameSplit split;
 std::uint64_t frame_start = 0;
-std::uint64_t ended_at = UINT64_MAX;
 std::optional<std::uint64_t> last_read;
 
 // The outermost handler under way: where the FLAGS, CS and IP its entry pushed lie, and
@@ -18,6 +18,17 @@ std::optional<std::uint64_t> last_read;
 bool in_handler = false;
 std::uint32_t handler_frame = 0;
 std::uint64_t handler_start = 0;
+
+// What the runs knew of the code under way where they ended, by position: a frame begun
+// there again (the machine gone back in time to it) goes on from it as the first did.
+struct Under {
+    std::optional<std::uint64_t> last_read;
+    bool in_handler;
+    std::uint32_t handler_frame;
+    std::uint64_t handler_start;
+};
+std::map<std::uint64_t, Under> ends;
+constexpr std::size_t ENDS_KEPT = 4096;
 
 void entered(const Live& s, std::uint64_t first)
 {
@@ -33,7 +44,12 @@ void entered(const Live& s, std::uint64_t first)
 
 void begin_frame_split(std::uint64_t at)
 {
-    if (at != ended_at) {
+    if (const auto end = ends.find(at); end != ends.end()) {
+        last_read = end->second.last_read;
+        in_handler = end->second.in_handler;
+        handler_frame = end->second.handler_frame;
+        handler_start = end->second.handler_start;
+    } else {
         in_handler = false;
         last_read.reset();
     }
@@ -49,7 +65,9 @@ FrameSplit end_frame_split(std::uint64_t at)
     // A turn under way: the read before saw no retrace, so a loop waiting for one goes on.
     else if (last_read && at - *last_read <= POLL_TURN)
         split.waiting += at - std::max(*last_read, frame_start);
-    ended_at = at;
+    if (ends.size() >= ENDS_KEPT)
+        ends.erase(ends.begin());
+    ends[at] = {last_read, in_handler, handler_frame, handler_start};
     return split;
 }
 

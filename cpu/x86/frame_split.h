@@ -32,8 +32,9 @@ struct FrameSplit {
     std::uint64_t interrupts = 0;
 };
 
-// A frame begins at position `at`: if the last one ended there, a handler it ended in
-// goes on; otherwise nothing is known of what ran before.
+// A frame begins at position `at`: if a frame ended there (the last one, or one the
+// machine has gone back in time to), a handler or a polling turn it ended in goes on;
+// otherwise nothing is known of what ran before.
 void begin_frame_split(std::uint64_t at);
 // The frame's parts, up to position `at`.
 FrameSplit end_frame_split(std::uint64_t at);

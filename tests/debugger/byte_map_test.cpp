@@ -21,6 +21,29 @@ TEST(ByteMap, EachByteShowsWhatTheRunDidToIt)
     EXPECT_EQ(std::string(map.begin(), map.end()), golden_text("pc_byte_map.map"));
 }
 
+// After going back the map is the one of the run that led to the present machine, as a
+// batch of that many instructions writes it; going forward again marks the bytes again.
+TEST(ByteMap, IsThePresentsAfterGoingBack)
+{
+    struct Travel {
+        const char* input;
+        const char* batch;
+    };
+    for (const Travel& travel : {Travel{"c\n5\ncb\n3\nq\n", "2"}, Travel{"c\n5\ncb\n3\nc\n4\nq\n", "6"},
+                                 Travel{"c\nA\ncb\n9\nq\n", "1"}}) {
+        SCOPED_TRACE(travel.input);
+        const auto map = [](const std::vector<std::string>& arguments, const std::string& input) {
+            ScratchFolder folder;
+            copy_guest(folder, "pc_byte_map");
+            run_zembo(folder, arguments, input);
+            return read_whole_file(folder.path / "pc_byte_map.map");
+        };
+        const std::vector<std::uint8_t> back = map({"pc_byte_map", "-x", "-m"}, std::string("\n") + travel.input);
+        EXPECT_FALSE(back.empty());
+        EXPECT_EQ(back, map({"pc_byte_map", "-x", "-m", "-b", travel.batch}, ""));
+    }
+}
+
 TEST(ByteMap, OnlyWithTheOptionAndTheWholePc)
 {
     for (const std::vector<std::string>& arguments :

@@ -139,6 +139,16 @@ TEST(FrameRunAlone, AFrameAfterACountSplitsFromItsStart)
         << out;
 }
 
+// Back at a retrace that "f" reached, the next frame splits as it did going forward: the
+// turn under way when the frame began is still the polling loop's.
+TEST(FrameRunAlone, AFrameAfterGoingBackSplitsAsItDidForward)
+{
+    const std::string out = frames_session("pc_frames", {"-x", "-c", "1000"}, "f\nf\nf\nfb\nf\nq\n");
+    const std::size_t at = out.find("Trame 2 : ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(occurrences_of(out, out.substr(at, out.find('\n', at) - at)), 2u) << out;
+}
+
 TEST(FrameRunAlone, TheSubsetHasNoFrames)
 {
     const std::string out = frames_session("pc_frames", {}, "f\nq\n");

@@ -65,10 +65,13 @@ TEST(InstructionStops, WhenAConditionBecomesTrue)
 
 TEST(InstructionStops, UnreadableStopsAreRefused)
 {
-    const std::string out = pc_session("x_rings", "bi\nzz\nbi\n10 13 14\nbp\nzz\nbr\nQQ=1\nbr\nAX\nbr\nAX=10000\nbr\nAX=zz\nbl\nq\n");
-    EXPECT_EQ(occurrences_of(out, "Interruption illisible"), 2u);
+    // A vector or AH has at most two digits: "1FF" and "100" are not "1F FF" nor "10 0".
+    const std::string out = pc_session(
+        "x_rings", "bi\nzz\nbi\n10 13 14\nbi\n1FF\nbi\n100\nbp\nzz\nbr\nQQ=1\nbr\nAX\nbr\nAX=10000\nbr\nAX=zz\nbl\nq\n");
+    EXPECT_EQ(occurrences_of(out, "Interruption illisible"), 4u);
     EXPECT_TRUE(has(out, "Port illisible"));
-    EXPECT_EQ(occurrences_of(out, "Condition illisible"), 4u);
+    EXPECT_EQ(occurrences_of(out, "Condition illisible : registre, =, !=, < ou >, valeur en hexadecimal (AX=0013)\n"),
+              4u);
     EXPECT_FALSE(has(out, "Autres arrets"));
 }
 

@@ -164,8 +164,17 @@ struct BackToAStop {
 
 const BackToAStop backs[] = {
     {"pc_runaway", {}, "bq\n0\ng\ng\ngb\n", "bq\n0\ng\n"},
+    // Back in the handler as the stop left it: "g" runs on to the next IRQ 0, and "gb"
+    // from there goes on back.
+    {"pc_runaway", {}, "bq\n0\ng\ng\ngb\ng\n", "bq\n0\ng\ng\n"},
+    {"pc_runaway", {}, "bq\n0\ng\ng\ng\ngb\ngb\n", "bq\n0\ng\n"},
     {"pc_reads", {}, "wr\n0128 1\ng\ng\ng\ngb\n", "wr\n0128 1\ng\ng\n"},
-    {"pc_runaway", {"-rw"}, "g\nt\ng\ngb\n", "g\n"},
+    // A watch set after the run stops its REP STOSB after the first byte (instruction 5);
+    // back there, the next run finishes the REP without stopping again, as after the stop.
+    {"watch_writers", {}, "c\n100\nw\n0120 10\ngb\nc\n5\n", "w\n0120 10\ng\nc\n5\n"},
+    // Outside the guest's bytes every instruction is a stop of the runaway detector: a
+    // run from 0600 stops at 0602, which "t" passed.
+    {"pc_runaway", {"-rw"}, "g\nt\ng\ngb\n", "g\ng\n"},
 };
 
 TEST(MoreStops, GoingBackReturnsToTheLastOne)

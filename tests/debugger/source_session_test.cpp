@@ -52,6 +52,20 @@ TEST(SourceSession, RunToALabel)
     EXPECT_NE(transcript.find("AX=0002 BX=0000 CX=0001"), std::string::npos);
 }
 
+// With -x the listing's offsets are the 0190 segment's, and "u" lists from a label with
+// the source beside the code, as the console's own listing does.
+TEST(SourceSession, UnassembleShowsTheSource)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "listing_forms");
+    copy_listing(folder, "listing_forms", "listing_forms.lst");
+    const ProcessRun run = run_zembo(folder, {"listing_forms", "-x"}, "\nu\nfinish\nq\n");
+    EXPECT_NE(run.output.find("Adresse a desassembler :            finish:\n"
+                              " 0190:0147 90        NOP                        ; %1\n"),
+              std::string::npos)
+        << run.output;
+}
+
 // -l names a listing anywhere; one that cannot be read is said, and the session goes on
 // without source. Without a listing "finish" reads as the number F.
 TEST(SourceSession, ListingNamedOnTheCommandLine)

@@ -2,6 +2,9 @@
 // at that instruction, and going forward again gives the same future.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/session_checks.h"
 
 namespace {
@@ -44,6 +47,13 @@ const Travel travels[] = {
     {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\n5\n", "c\nA\nx\nBX 7\nc\n5\n"},
     {"1000", "c\nA\ne\n0140 7\nj\n0131\nc\nA\ncb\nF\nc\nF\n", "c\nA\ne\n0140 7\nj\n0131\nc\nA\n"},
     {"1000", "c\nA\nx\nBX 7\nc\nA\ncb\nF\nx\nCX 3\nc\nF\n", "c\n5\nx\nCX 3\nc\nF\n"},
+    // "gb" goes to where a forward run with the stops set now would have stopped last: a
+    // breakpoint set after the run (the STOSB before the one at 1000, 16 instructions a
+    // pixel: 984 is 3D8), across timer interrupts too (at -c 1 they move the STOSBs to 981
+    // and 965, and the run ends in the timer's handler, CS F000); a stop cleared is no stop.
+    {"1000", "c\n3E8\nb\n013D\ngb\n", "c\n3D8\nb\n013D\n"},
+    {"1", "c\n3E8\nb\n0190:013D\ngb\ngb\n", "c\n3C5\nb\n0190:013D\n"},  // 981, then 965 (3C5)
+    {"1000", "b\n013D\ng\ng\nbc\ngb\n", "b\n013D\ng\ng\nbc\n"},
 };
 
 TEST(TimeTravel, GoingBackGivesTheMachineOfAForwardRun)
@@ -102,6 +112,34 @@ TEST(TimeTravel, FindsACrashsCauseBackwards)
         << out;
     EXPECT_NE(out.find("Retour a l'instruction 2003\n>0190:010D C7071901  MOV WORD [BX],0119"), std::string::npos);
     EXPECT_NE(out.find("Retour a l'instruction 2002\n>0190:010B 89E3      MOV BX,SP"), std::string::npos);
+
+    // A breakpoint on the store, set after the crash: "gb" goes to it.
+    const ProcessRun set_after = run_zembo(folder, {"pc_bad_ret", "-x", "-c", "1000"}, "\ng\nb\n010D\ngb\nq\n");
+    EXPECT_NE(set_after.output.find("Point d'arret pose en 01A0D (0190:010D)\n"), std::string::npos);
+    EXPECT_NE(set_after.output.find("Retour a l'instruction 2003\n>0190:010D C7071901  MOV WORD [BX],0119"),
+              std::string::npos)
+        << set_after.output;
+}
+
+// "gb" runs the history again until a stretch has a stop, one instruction at a time while
+// a stop of "bp" is set: Ctrl+C ends the search, and the machine is the present's.
+TEST(TimeTravel, CtrlCEndsTheSearchForAStop)
+{
+    ScratchFolder folder;
+    copy_guest(folder, "demo");
+    ZemboProcess zembo(folder, {"demo", "-x"});
+    zembo.write("\nc\n2000000\nbp\n3DA\n");  // 33 million instructions, none reading 3DAh
+    ASSERT_TRUE(zembo.wait_for_output("Zembo :->", 3, 20000));
+    zembo.write("gb\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    zembo.interrupt();
+    ASSERT_TRUE(zembo.wait_for_output("Zembo :->", 4, 20000));
+    zembo.write("q\n");
+    const ProcessRun run = zembo.finish();
+    const std::string out = transcript_from_first_prompt(run.output);
+    EXPECT_EQ(out.find("Retour impossible"), std::string::npos) << "the search went on";
+    EXPECT_EQ(out.find("Retour a l'instruction"), std::string::npos);
+    EXPECT_EQ(out.substr(out.rfind("Instructions=")).substr(0, 32), "Instructions=2000000 (33554432) ");
 }
 
 // "debug.txt" counts the instructions that led to the present machine, as a forward run

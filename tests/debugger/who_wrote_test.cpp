@@ -2,6 +2,8 @@
 // on the PC, its frame; following a byte changes nothing of the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/session_checks.h"
 
 namespace {
@@ -88,6 +90,22 @@ TEST(WhoWrote, NamesTheServiceThatWroteAByte)
                        "  instruction 109852, trame 7 : 01 -> 02 par F000:0400 0FFF08    BIOS INT 08\n"),
               std::string::npos)
         << out;
+}
+
+// After going back, "qui" lists the last writes before the present machine, as after a
+// forward run to it: the BIOS's tick count at 0040:006C, written 18 times in 1,048,576
+// instructions under -c 1000 and 9 times in the first 524,288, the older of which had
+// fallen out of the list of 16.
+TEST(WhoWrote, AfterGoingBackTheListIsThePresents)
+{
+    const auto last_list = [](const std::string& input) {
+        const std::string out = session_output("pc_frames", {"-x", "-c", "1000"}, input + "qui\n0040:006C\nq\n");
+        const std::size_t at = out.rfind("Dernieres ecritures");
+        return at == std::string::npos ? out : out.substr(at, out.find("\n>", at) + 1 - at);
+    };
+    const std::string direct = last_list("c\n80000\n");
+    EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), 10) << direct;  // the title and 9 writes
+    EXPECT_EQ(last_list("c\n100000\nqui\n0040:006C\ncb\n80000\n"), direct);
 }
 
 }  // namespace
