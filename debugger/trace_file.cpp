@@ -56,25 +56,34 @@ void write_line(const std::string& line)
 
 namespace {
 
-// The name the user gives: an existing file is never replaced. Empty when there is none
-// to write (reported).
-std::string read_trace_file_name()
+// The name the user gives, then the count: both are asked before either is refused, so
+// that a count typed after a refused name is never taken for a command. An existing file
+// is never replaced. Nothing when there is nothing to write (reported).
+struct TraceAsked {
+    std::string name;
+    std::uint32_t count;
+};
+
+std::optional<TraceAsked> ask_trace()
 {
     std::fputs("Fichier de trace : ", stdout);
     std::string name;
     read_line_or_end(name);
     name.erase(0, name.find_first_not_of(" \t"));
     name.erase(name.find_last_not_of(" \t\r") + 1);
+    const std::optional<std::uint32_t> count = read_instruction_count();
     if (name.empty()) {
         std::fputs("Pas de nom de fichier : rien n'est ecrit\n", stdout);
-        return name;
+        return std::nullopt;
     }
     std::error_code error;
     if (std::filesystem::exists(name, error) || error) {
         std::printf("Le fichier %s existe deja : il n'est pas remplace, rien n'est ecrit\n", name.c_str());
-        return {};
+        return std::nullopt;
     }
-    return name;
+    if (!count)
+        return std::nullopt;
+    return TraceAsked{name, *count};
 }
 
 bool create_trace_file(const std::string& name)
@@ -105,22 +114,18 @@ void run_forward_traced(std::uint32_t count)
 
 void trace_file_command()
 {
-    const std::string name = read_trace_file_name();
-    if (name.empty())
-        return;
-    const std::optional<std::uint32_t> count = read_instruction_count();
-    if (count && create_trace_file(name))
-        run_forward_traced(*count);
+    const std::optional<TraceAsked> asked = ask_trace();
+    if (asked && create_trace_file(asked->name))
+        run_forward_traced(asked->count);
 }
 
 void trace_file_back_command()
 {
-    const std::string name = read_trace_file_name();
-    if (name.empty())
+    const std::optional<TraceAsked> asked = ask_trace();
+    if (!asked)
         return;
-    const std::optional<std::uint32_t> count = read_instruction_count();
-    if (!count)
-        return;
+    const std::string& name = asked->name;
+    const std::optional<std::uint32_t> count = asked->count;
     if (!can_replay()) {
         std::fputs("Trace du passe impossible : seulement quand le retour en arriere l'est (-x, machine "
                    "inchangee hors du programme)\n",

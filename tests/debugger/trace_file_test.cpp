@@ -121,12 +121,16 @@ TEST(TraceFile, RefusesAFileThatExistsOrCannotBeMade)
 {
     ScratchFolder folder;
     { std::ofstream(folder.path / "kept.txt") << "mine\n"; }
-    const ProcessRun run = run_guest_session(folder, "e2e_loop", {}, "tf\nkept.txt\ntf\n\ntf\nno/such/folder/t.txt\n5\nq\n");
-    EXPECT_NE(run.output.find("Fichier de trace : Le fichier kept.txt existe deja : il n'est pas remplace, rien "
-                              "n'est ecrit\n"),
+    // The count is asked before a name is refused: "c", typed as a count, is never taken
+    // for the command that runs instructions.
+    const ProcessRun run =
+        run_guest_session(folder, "e2e_loop", {}, "tf\nkept.txt\nc\ntf\n\n5\ntf\nno/such/folder/t.txt\n5\nq\n");
+    EXPECT_NE(run.output.find("Fichier de trace : Nombre d'instructions : Le fichier kept.txt existe deja : il n'est "
+                              "pas remplace, rien n'est ecrit\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("Fichier de trace : Pas de nom de fichier : rien n'est ecrit\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Fichier de trace : Nombre d'instructions : Pas de nom de fichier : rien n'est ecrit\n"),
+              std::string::npos);
     EXPECT_NE(run.output.find("Fichier de trace : Nombre d'instructions : Impossible de creer le fichier "
                               "no/such/folder/t.txt : rien n'est ecrit\n"),
               std::string::npos);
