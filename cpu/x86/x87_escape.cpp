@@ -51,8 +51,7 @@ struct Escape {
 template <class Bits>
 std::uint8_t* loaded_in_place(std::uint32_t a)
 {
-    const std::uint8_t* memory = unheard_loads_memory;
-    return memory != nullptr && a <= GUEST_MEMORY_SIZE - sizeof(Bits) ? guest_memory + a : nullptr;
+    return !load_attributes_marked && a <= GUEST_MEMORY_SIZE - sizeof(Bits) ? guest_memory + a : nullptr;
 }
 
 template <class Bits>

@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::uint64_t PER_MS = 1000;
 
-std::string frames_session(const std::string& guest, const std::vector<std::string>& options,
-                           const std::string& input)
-{
-    ScratchFolder folder;
-    return transcript_from_first_prompt(run_guest_session(folder, guest, options, input).output);
-}
-
 // A graphics mode's beam: 800 dots a line at 25.175 MHz, `lines` a frame, the retrace
 // from `retrace_line`.
 struct FramesGuest {
@@ -57,7 +50,7 @@ class FrameRun : public testing::TestWithParam<FramesGuest> {};
 TEST_P(FrameRun, StopsAtEachRetraceWithTheFramesSplit)
 {
     const FramesGuest g = GetParam();
-    const std::string out = frames_session(g.guest, {"-x", "-c", "1000"}, "f\nf\nframe\nf\nf\nq\n");
+    const std::string out = guest_session_transcript(g.guest, {"-x", "-c", "1000"}, "f\nf\nframe\nf\nf\nq\n");
     std::uint64_t start = 0;
     for (std::uint64_t frame = 0; frame < 5; ++frame) {
         const std::uint64_t end = retrace_instruction(g, frame);
@@ -93,7 +86,7 @@ TEST(FrameRunAlone, AHookThatCallsTheOldHandlerIsOneHandler)
     std::string input;
     for (int frame = 0; frame < 5; ++frame)
         input += "f\nd\n0190:0100\n";
-    const std::string out = frames_session(g.guest, {"-x", "-c", "1000"}, input + "q\n");
+    const std::string out = guest_session_transcript(g.guest, {"-x", "-c", "1000"}, input + "q\n");
     std::size_t at = 0;
     unsigned ticks_before = 0;
     for (std::uint64_t frame = 0; frame < 5; ++frame) {
@@ -119,8 +112,8 @@ TEST(FrameRunAlone, AHookThatCallsTheOldHandlerIsOneHandler)
 TEST(FrameRunAlone, EndsWhereACountOfItsInstructionsEnds)
 {
     const auto registers = [](const std::string& out) { return out.substr(out.rfind("EAX=")); };
-    const std::string framed = frames_session("pc_frames", {"-x", "-c", "1000"}, "f\nq\n");
-    const std::string counted = frames_session("pc_frames", {"-x", "-c", "1000"}, "c\n3325\nq\n");
+    const std::string framed = guest_session_transcript("pc_frames", {"-x", "-c", "1000"}, "f\nq\n");
+    const std::string counted = guest_session_transcript("pc_frames", {"-x", "-c", "1000"}, "c\n3325\nq\n");
     EXPECT_EQ(registers(framed), registers(counted));
 }
 
@@ -130,7 +123,7 @@ TEST(FrameRunAlone, EndsWhereACountOfItsInstructionsEnds)
 TEST(FrameRunAlone, AFrameAfterACountSplitsFromItsStart)
 {
     const FramesGuest g{"pc_frames", 449, 412};
-    const std::string out = frames_session("pc_frames", {"-x", "-c", "1000"}, "c\n3000\nf\nq\n");
+    const std::string out = guest_session_transcript("pc_frames", {"-x", "-c", "1000"}, "c\n3000\nf\nq\n");
     ASSERT_NE(out.find(">0190:0111 EC        IN AL,DX"), std::string::npos) << out;
     const std::string total = std::to_string(retrace_instruction(g, 0) - 0x3000);
     EXPECT_NE(out.find("Trame 0 : retour vertical du faisceau apres " + total + " instructions (attente 3DA : " +
@@ -143,7 +136,7 @@ TEST(FrameRunAlone, AFrameAfterACountSplitsFromItsStart)
 // turn under way when the frame began is still the polling loop's.
 TEST(FrameRunAlone, AFrameAfterGoingBackSplitsAsItDidForward)
 {
-    const std::string out = frames_session("pc_frames", {"-x", "-c", "1000"}, "f\nf\nf\nfb\nf\nq\n");
+    const std::string out = guest_session_transcript("pc_frames", {"-x", "-c", "1000"}, "f\nf\nf\nfb\nf\nq\n");
     const std::size_t at = out.find("Trame 2 : ");
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_EQ(occurrences_of(out, out.substr(at, out.find('\n', at) - at)), 2u) << out;
@@ -151,7 +144,7 @@ TEST(FrameRunAlone, AFrameAfterGoingBackSplitsAsItDidForward)
 
 TEST(FrameRunAlone, TheSubsetHasNoFrames)
 {
-    const std::string out = frames_session("pc_frames", {}, "f\nq\n");
+    const std::string out = guest_session_transcript("pc_frames", {}, "f\nq\n");
     EXPECT_NE(out.find("Pas de trames sans -x : la machine n'a pas de temps\n"), std::string::npos);
 }
 

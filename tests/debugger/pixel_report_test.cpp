@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string session_output(const std::string& guest, const std::vector<std::string>& options, const std::string& input)
-{
-    ScratchFolder folder;
-    copy_guest(folder, guest);
-    std::vector<std::string> arguments = {guest};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    const ProcessRun run = run_zembo(folder, arguments, "\n" + input);
-    EXPECT_EQ(run.exit_status, 0);
-    return transcript_from_first_prompt(run.output);
-}
-
 struct PixelCase {
     const char* guest;
     const char* point;  // "x y", as typed after "px"
@@ -36,7 +25,7 @@ class PixelReport : public ::testing::TestWithParam<PixelCase> {};
 TEST_P(PixelReport, NamesTheBytesAndTheInstructionThatWroteThem)
 {
     const PixelCase& c = GetParam();
-    const std::string out = session_output(c.guest, {"-x", "-c", "1000"}, std::string(c.run) + "px\n" + c.point + "\nq\n");
+    const std::string out = guest_session_transcript(c.guest, {"-x", "-c", "1000"}, std::string(c.run) + "px\n" + c.point + "\nq\n");
     std::string expected;
     for (const std::string& line : c.lines)
         expected += line + "\n";
@@ -114,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the first report on: the STOSW's, after the "c" that runs it.
 TEST(PixelReportSubset, FollowsTheByteFromTheFirstReportOn)
 {
-    const std::string out = session_output("pixel_subset", {}, "px\nA0 64\nc\n20\npx\nA0 64\nq\n");
+    const std::string out = guest_session_transcript("pixel_subset", {}, "px\nA0 64\nc\n20\npx\nA0 64\nq\n");
     EXPECT_NE(out.find("Pixel 00A0,0064 (160,100) de l'image 320 x 200 : couleur 00, DAC 00 00 00 (00 00 00)\n"
                        "Memoire video : octet A7DA0 (A000:7DA0)\n"
                        "Ecritures de A7DA0 (A000:7DA0) suivies a partir de maintenant\n"
@@ -135,7 +124,7 @@ TEST(PixelReportSubset, FollowsTheByteFromTheFirstReportOn)
 // and its store ("j 0105"), and the second report adds them.
 TEST(PixelReportHostTime, NamesThePastWritesThenTheLaterOnes)
 {
-    const std::string out = session_output("pc_pixel_13", {"-x"}, "c\n100\npx\nA0 64\nj\n0105\nc\n20\npx\nA0 64\nq\n");
+    const std::string out = guest_session_transcript("pc_pixel_13", {"-x"}, "c\n100\npx\nA0 64\nj\n0105\nc\n20\npx\nA0 64\nq\n");
     EXPECT_NE(out.find("Ecritures de A7DA0 (A000:7DA0) suivies depuis le debut : la machine est rejouee\n"
                        "Ecritures de la couleur 2A du DAC suivies depuis le debut : la machine est rejouee\n"),
               std::string::npos)
@@ -155,8 +144,8 @@ TEST(PixelReportHostTime, NamesThePastWritesThenTheLaterOnes)
 TEST(PixelReport, FollowingThePixelLeavesTheRunAsItWas)
 {
     const std::string rerun = "j\n0105\nc\n20\nq\n";
-    const std::string plain = session_output("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\n" + rerun);
-    const std::string followed = session_output("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\npx\nA0 64\n" + rerun);
+    const std::string plain = guest_session_transcript("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\n" + rerun);
+    const std::string followed = guest_session_transcript("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\npx\nA0 64\n" + rerun);
     ASSERT_NE(followed.find("Dernieres ecritures de la couleur 2A du DAC :\n"), std::string::npos) << followed;
     const auto registers = [](const std::string& out) { return out.substr(out.rfind("EAX=")); };
     EXPECT_EQ(registers(followed), registers(plain));
@@ -164,7 +153,7 @@ TEST(PixelReport, FollowingThePixelLeavesTheRunAsItWas)
 
 TEST(PixelReport, APointOutsideThePictureOrUnreadableIsSaid)
 {
-    const std::string out = session_output("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\npx\n140 0\npx\nzz\nq\n");
+    const std::string out = guest_session_transcript("pc_pixel_13", {"-x", "-c", "1000"}, "c\n100\npx\n140 0\npx\nzz\nq\n");
     EXPECT_NE(out.find("Pixel 0140,0000 hors de l'image\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Pixel illisible\n"), std::string::npos) << out;
 }

@@ -8,22 +8,11 @@
 
 namespace {
 
-std::string session_output(const std::string& guest, const std::vector<std::string>& options, const std::string& input)
-{
-    ScratchFolder folder;
-    copy_guest(folder, guest);
-    std::vector<std::string> arguments = {guest};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    const ProcessRun run = run_zembo(folder, arguments, "\n" + input);
-    EXPECT_EQ(run.exit_status, 0);
-    return transcript_from_first_prompt(run.output);
-}
-
 // e2e_stores: MOV DI, MOV AX, then STOSW, CMP, JNZ four times, then MOV [0200],AL, which
 // stores the value the byte holds: instruction 15, a write all the same.
 TEST(WhoWrote, ListsTheWritesSinceTheByteIsFollowed)
 {
-    const std::string out = session_output("e2e_stores", {}, "qui\n0200\nwho\n0200\nc\n9\nqui\n0200\nr\n0111\nqui\n0200\nq\n");
+    const std::string out = guest_session_transcript("e2e_stores", {}, "qui\n0200\nwho\n0200\nc\n9\nqui\n0200\nr\n0111\nqui\n0200\nq\n");
     EXPECT_NE(out.find("Ecritures de 15A60 (1586:0200) suivies a partir de maintenant\n"), std::string::npos);
     EXPECT_NE(out.find("Aucune ecriture de 15A60 (1586:0200) depuis qu'elle est suivie\n"), std::string::npos);
     EXPECT_NE(out.find("Dernieres ecritures de 15A60 (1586:0200) :\n"
@@ -41,7 +30,7 @@ TEST(WhoWrote, ListsTheWritesSinceTheByteIsFollowed)
 // stops before it. "qui x" follows the word at label x, which the column loop writes.
 TEST(WhoWrote, NamesThePixelsWriterAndItsFrameOnThePc)
 {
-    const std::string out = session_output("x_rings", {"-x", "-c", "1000"}, "qui\nA000:0001\nc\n28\nc\n20000\nqui\nA000:0001\nq\n");
+    const std::string out = guest_session_transcript("x_rings", {"-x", "-c", "1000"}, "qui\nA000:0001\nc\n28\nc\n20000\nqui\nA000:0001\nq\n");
     EXPECT_NE(out.find("Ecritures de A0001 (A000:0001) suivies a partir de maintenant\n"), std::string::npos);
     EXPECT_NE(out.find(">0190:013D AA        STOSB"), std::string::npos);
     EXPECT_NE(out.find("Dernieres ecritures de A0001 (A000:0001) :\n"
@@ -54,14 +43,14 @@ TEST(WhoWrote, NamesThePixelsWriterAndItsFrameOnThePc)
 // again to where it is, and is the same after it.
 TEST(WhoWrote, ALateQuestionReplaysTheHistory)
 {
-    const std::string out = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nqui\nA000:0001\nq\n");
+    const std::string out = guest_session_transcript("x_rings", {"-x", "-c", "1000"}, "c\n20000\nqui\nA000:0001\nq\n");
     EXPECT_NE(out.find("Ecritures de A0001 (A000:0001) suivies depuis le debut : la machine est rejouee\n"
                        "Dernieres ecritures de A0001 (A000:0001) :\n"
                        "  instruction 41, trame 0 : 00 -> 01 par 0190:013D AA        STOSB\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("Attention"), std::string::npos);
-    const std::string plain = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nq\n");
+    const std::string plain = guest_session_transcript("x_rings", {"-x", "-c", "1000"}, "c\n20000\nq\n");
     EXPECT_EQ(out.substr(out.rfind("EAX=")), plain.substr(plain.rfind("EAX=")));
 }
 
@@ -70,8 +59,8 @@ TEST(WhoWrote, ALateQuestionReplaysTheHistory)
 TEST(WhoWrote, FollowingAByteLeavesTheRunAsItWas)
 {
     const std::string input = "c\n20000\nq\n";
-    const std::string plain = session_output("x_rings", {"-x", "-c", "1000"}, input);
-    const std::string followed = session_output("x_rings", {"-x", "-c", "1000"}, "qui\n014F\n" + input);
+    const std::string plain = guest_session_transcript("x_rings", {"-x", "-c", "1000"}, input);
+    const std::string followed = guest_session_transcript("x_rings", {"-x", "-c", "1000"}, "qui\n014F\n" + input);
     const auto registers = [](const std::string& out) { return out.substr(out.rfind("EAX=")); };
     EXPECT_EQ(registers(followed), registers(plain));
 }
@@ -84,7 +73,7 @@ namespace {
 // 0040:006C, one a tick (18.2 a second: about 55,000 instructions apart at -c 1000).
 TEST(WhoWrote, NamesTheServiceThatWroteAByte)
 {
-    const std::string out = session_output("x_rings", {"-x", "-c", "1000"}, "c\n20000\nqui\n0040:006C\nq\n");
+    const std::string out = guest_session_transcript("x_rings", {"-x", "-c", "1000"}, "c\n20000\nqui\n0040:006C\nq\n");
     EXPECT_NE(out.find("Dernieres ecritures de 0046C (0040:006C) :\n"
                        "  instruction 54927, trame 3 : 00 -> 01 par F000:0400 0FFF08    BIOS INT 08\n"
                        "  instruction 109852, trame 7 : 01 -> 02 par F000:0400 0FFF08    BIOS INT 08\n"),
@@ -99,7 +88,7 @@ TEST(WhoWrote, NamesTheServiceThatWroteAByte)
 TEST(WhoWrote, AfterGoingBackTheListIsThePresents)
 {
     const auto last_list = [](const std::string& input) {
-        const std::string out = session_output("pc_frames", {"-x", "-c", "1000"}, input + "qui\n0040:006C\nq\n");
+        const std::string out = guest_session_transcript("pc_frames", {"-x", "-c", "1000"}, input + "qui\n0040:006C\nq\n");
         const std::size_t at = out.rfind("Dernieres ecritures");
         return at == std::string::npos ? out : out.substr(at, out.find("\n>", at) + 1 - at);
     };

@@ -38,6 +38,14 @@ inline ProcessRun run_guest_session(const ScratchFolder& folder, const std::stri
     return run;
 }
 
+// The same in a folder of its own, from the first prompt on.
+inline std::string guest_session_transcript(const std::string& guest, const std::vector<std::string>& options,
+                                            const std::string& input)
+{
+    const ScratchFolder folder;
+    return transcript_from_first_prompt(run_guest_session(folder, guest, options, input).output);
+}
+
 // How many times part occurs in text, overlapping ones included.
 inline std::size_t occurrences_of(const std::string& text, const std::string& part)
 {
