@@ -8,10 +8,10 @@
 #include "cpu/engine/machine_kind.h"
 #include "cpu/engine/operands.h"
 #include "cpu/engine/pc_state.h"
+#include "debugger/disasm/disasm_tables.h"
 
 namespace {
 
-constexpr const char* GENERAL_NAMES[8] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
 constexpr const char* SEGMENT_NAMES[6] = {"ES", "CS", "SS", "DS", "FS", "GS"};
 constexpr const char* FLAG_NAMES[9] = {"CF", "PF", "AF", "ZF", "SF", "TF", "IF", "DF", "OF"};
 
@@ -44,9 +44,9 @@ std::string changed_registers(const TracedRegisters& a, const TracedRegisters& b
         if (a.general[n] == b.general[n])
             continue;
         if ((a.general[n] >> 16) != (b.general[n] >> 16))
-            std::snprintf(part, sizeof part, "E%s=%08X", GENERAL_NAMES[n], static_cast<unsigned>(b.general[n]));
+            std::snprintf(part, sizeof part, "E%s=%08X", word_register_names[n], static_cast<unsigned>(b.general[n]));
         else
-            std::snprintf(part, sizeof part, "%s=%04X", GENERAL_NAMES[n], static_cast<unsigned>(b.general[n] & 0xFFFF));
+            std::snprintf(part, sizeof part, "%s=%04X", word_register_names[n], static_cast<unsigned>(b.general[n] & 0xFFFF));
         add(part);
     }
     for (unsigned n = 0; n < 6; ++n)
